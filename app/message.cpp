@@ -1,0 +1,29 @@
+// message.cpp -- message boxes through the platform, or into a test's capture
+#include "app/message.h"
+
+#include <cstdio>
+
+#include "app/platform.h"
+
+static MessageCapture* activeCapture = nullptr;
+
+MessageAnswer showMessage(const char* text, const char* caption, unsigned style) {
+    bool isQuestion = (style & MessageYesNo) != 0;
+    if (activeCapture) {
+        if (activeCapture->count < capturedMessageRoom)
+            activeCapture->messages[activeCapture->count] = {text, caption, style};
+        activeCapture->count++;
+        return isQuestion ? activeCapture->answer : MessageAnswer::Ok;
+    }
+    if (platform) return platform->messageBox(text, caption, style);
+    // No platform yet: a terminal user still learns why the game stopped.
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    return isQuestion ? MessageAnswer::No : MessageAnswer::Ok;
+}
+
+void beginMessageCapture(MessageCapture& capture) {
+    capture.count = 0;
+    activeCapture = &capture;
+}
+
+void endMessageCapture() { activeCapture = nullptr; }

@@ -1,0 +1,74 @@
+// platform.h -- the non-portable services the game needs from the system
+//
+// The game never talks to the window system itself: window.cpp, loop.cpp, timer.cpp and
+// message.cpp reach it only through the one Platform that main() installs. The steps mirror
+// the order in which the window and its OpenGL context are made and released, so that every
+// failure can be reported with its own message. platform_sdl.cpp implements them over SDL2;
+// tests install their own.
+#pragma once
+
+#include <cstdint>
+
+#include "app/message.h"
+
+enum class EventType {
+    KeyDown,         // key: a virtual-key code (0 to 255); repeats while the key is held
+    KeyUp,           // key: as above
+    Minimized,
+    Restored,
+    Resized,         // width, height: the new client size (0 x 0 while minimised)
+    CloseRequested,  // the user asked the window to close
+    Quit,            // posted by postQuit; quitCode is the program's exit code
+};
+
+struct PlatformEvent {
+    EventType type;
+    int key = 0;
+    int width = 0;
+    int height = 0;
+    int quitCode = 0;
+};
+
+// The pixel format asked for when a context is made: only the colour bits vary.
+struct PixelFormatRequest {
+    int colourBits = 0;
+    int depthBits = 16;
+    bool doubleBuffer = true;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // createWindow and destroyWindow, in the order they use them. Each returns false on failure.
+    virtual bool registerWindowClass() = 0;
+    virtual bool unregisterWindowClass() = 0;
+    virtual bool changeDisplayMode(int width, int height, int colourBits) = 0;  // exact mode only
+    virtual void restoreDisplayMode() = 0;
+    virtual void showCursor(bool visible) = 0;
+    virtual bool createWindow(const char* caption, int clientWidth, int clientHeight, bool fullscreen) = 0;
+    virtual bool destroyWindow() = 0;
+    virtual bool getDeviceContext() = 0;
+    virtual bool releaseDeviceContext() = 0;
+    virtual bool choosePixelFormat(const PixelFormatRequest& request) = 0;
+    virtual bool setPixelFormat() = 0;
+    virtual bool createContext() = 0;
+    virtual bool makeContextCurrent() = 0;
+    virtual bool makeNoContextCurrent() = 0;
+    virtual bool deleteContext() = 0;
+    virtual void showWindow() = 0;  // shows it, raises it and gives it the keyboard
+
+    // The main loop.
+    virtual bool pollEvent(PlatformEvent& event) = 0;  // one waiting event, or false at once
+    virtual void postQuit(int code) = 0;               // queues a Quit event
+    virtual void swapBuffers() = 0;
+
+    // The frame clock: a monotonic counter and its steps per second (false when there is none).
+    virtual bool counterFrequency(int64_t& stepsPerSecond) = 0;
+    virtual int64_t counter() = 0;
+
+    // A message box with no owner window.
+    virtual MessageAnswer messageBox(const char* text, const char* caption, unsigned style) = 0;
+};
+
+extern Platform* platform;  // installed by main() or a test before anything else runs
