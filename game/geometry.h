@@ -1,0 +1,31 @@
+// geometry.h -- where a body lies from a point, with the one rule for a body sitting on it
+//
+// A Stalker's retreat, a Hopper's aim, a virus pushed off the craft and an orb placed behind
+// its leader all divide by the distance between a body and a point. When that distance comes
+// out exactly 0 there is no direction to divide by, so the body is taken to lie one unit to
+// the right of the point: offset (1, 0), length 1. Placements then leave the body at the wanted
+// distance on the point's right, aims get a defined direction, and nothing becomes NaN.
+#pragma once
+
+#include <cmath>
+
+struct Offset {
+    float dx;      // body x - point x
+    float dy;      // body y - point y
+    float length;  // sqrt(dx * dx + dy * dy), never 0
+};
+
+inline Offset offsetFrom(float pointX, float pointY, float bodyX, float bodyY) {
+    Offset offset{bodyX - pointX, bodyY - pointY, 0.0f};
+    offset.length = std::sqrt(offset.dx * offset.dx + offset.dy * offset.dy);
+    if (offset.length == 0.0f) offset = {1.0f, 0.0f, 1.0f};
+    return offset;
+}
+
+// Puts (x, y) exactly `distance` from the point, on the line from the point through (x, y).
+inline void placeAtDistance(float& x, float& y, float pointX, float pointY, float distance) {
+    const Offset offset = offsetFrom(pointX, pointY, x, y);
+    const float k = distance / offset.length;
+    x = pointX + offset.dx * k;
+    y = pointY + offset.dy * k;
+}
