@@ -1,0 +1,74 @@
+// loop.cpp -- the main loop: events first, then draw, present, the full-screen toggle, keys, animation
+#include "app/loop.h"
+
+#include "app/window.h"
+#include "flow/states.h"
+#include "game/player.h"
+
+constexpr int firstWidth = 800;
+constexpr int firstHeight = 600;
+constexpr int firstColourBits = 32;
+constexpr int toggleWidth = 640;
+constexpr int toggleHeight = 480;
+constexpr int toggleColourBits = 16;
+
+static bool quitRequested = false;
+static int exitCode = 0;  // the quit event's code; 0 after Escape, which carries none
+
+bool startGame() {
+    MessageAnswer answer = showMessage("Would You Like To Run In Fullscreen Mode?", "Start FullScreen?",
+                                       MessageYesNo | MessageIconQuestion);
+    if (answer == MessageAnswer::No) fullScreenMode = false;
+    return createWindow(firstCaption, firstWidth, firstHeight, firstColourBits, fullScreenMode);
+}
+
+bool runPass() {
+    // Every waiting event is handled before any frame work.
+    PlatformEvent event;
+    if (platform->pollEvent(event)) {
+        if (event.type == EventType::Quit) {
+            exitCode = event.quitCode;
+            destroyWindow();
+            return false;
+        }
+        windowProc(event);
+        return true;
+    }
+
+    if (windowActive) drawFrame();
+
+    // The pass that sees Escape draws but does not present.
+    if (keyDown[keyEscape]) quitRequested = true;
+    else platform->swapBuffers();
+
+    if (keyDown[keyF1]) {
+        keyDown[keyF1] = false;
+        destroyWindow();  // still sees the old mode, so it restores the desktop if it was changed
+        fullScreenMode = !fullScreenMode;
+        if (!createWindow(toggleCaption, toggleWidth, toggleHeight, toggleColourBits, fullScreenMode)) {
+            exitCode = 0;
+            return false;
+        }
+    }
+
+    handleStateKeys();
+    advanceAnimation();
+
+    if (quitRequested) {
+        exitCode = 0;
+        destroyWindow();
+        return false;
+    }
+    return true;
+}
+
+int loopExitCode() { return exitCode; }
+
+int runGame() {
+    quitRequested = false;
+    exitCode = 0;
+    if (!startGame()) return 0;
+    while (runPass()) {
+    }
+    return loopExitCode();
+}

@@ -1,0 +1,16 @@
+// loop.h -- the program's start, its main loop one pass at a time, and its end
+#pragma once
+
+constexpr const char* firstCaption = "Tarvenna";
+constexpr const char* toggleCaption = "Quorvik & Dalmo 'Wolmer' Grastel's TGA Loading Tutorial";
+
+// Asks the full-screen question and opens the first window. False: the program ends with code 0.
+bool startGame();
+
+// One pass of the main loop: one waiting event, or else one frame. False once the loop has ended
+// (the window is then already released) and loopExitCode() holds the program's exit code.
+bool runPass();
+int loopExitCode();
+
+// The whole program after the platform is installed: start, passes until the end, the exit code.
+int runGame();

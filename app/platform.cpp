@@ -1,0 +1,4 @@
+// platform.cpp -- the installed platform
+#include "app/platform.h"
+
+Platform* platform = nullptr;

@@ -1,0 +1,280 @@
+// platform_sdl.cpp -- the platform services over SDL2; the only file of the game that includes SDL
+#include "app/platform_sdl.h"
+
+#include <SDL2/SDL.h>
+#include <cstdio>
+
+#include "app/keys.h"
+
+// ---- keys ----
+
+constexpr int keyF10 = 0x79;         // a system key: never recorded
+constexpr int keyNumpad0 = 0x60;
+constexpr int keyMultiply = 0x6A;
+constexpr int keyAdd = 0x6B;
+constexpr int keySubtract = 0x6D;
+constexpr int keyDecimal = 0x6E;
+constexpr int keyDivide = 0x6F;
+
+int virtualKeyFor(int sdlKeycode) {
+    if (sdlKeycode >= SDLK_a && sdlKeycode <= SDLK_z) return 'A' + (sdlKeycode - SDLK_a);
+    if (sdlKeycode >= SDLK_0 && sdlKeycode <= SDLK_9) return '0' + (sdlKeycode - SDLK_0);
+    if (sdlKeycode >= SDLK_F1 && sdlKeycode <= SDLK_F12) return keyF1 + (sdlKeycode - SDLK_F1);
+    if (sdlKeycode >= SDLK_KP_1 && sdlKeycode <= SDLK_KP_9) return keyNumpad0 + 1 + (sdlKeycode - SDLK_KP_1);
+    switch (sdlKeycode) {
+    case SDLK_KP_0: return keyNumpad0;
+    case SDLK_KP_MULTIPLY: return keyMultiply;
+    case SDLK_KP_PLUS: return keyAdd;
+    case SDLK_KP_MINUS: return keySubtract;
+    case SDLK_KP_PERIOD: return keyDecimal;
+    case SDLK_KP_DIVIDE: return keyDivide;
+    case SDLK_BACKSPACE: return keyBackspace;
+    case SDLK_TAB: return keyTab;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return keyReturn;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return keyShift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return keyControl;
+    case SDLK_PAUSE: return keyPause;
+    case SDLK_CAPSLOCK: return keyCapsLock;
+    case SDLK_ESCAPE: return keyEscape;
+    case SDLK_SPACE: return keySpace;
+    case SDLK_PAGEUP: return keyPageUp;
+    case SDLK_PAGEDOWN: return keyPageDown;
+    case SDLK_END: return keyEnd;
+    case SDLK_HOME: return keyHome;
+    case SDLK_LEFT: return keyArrowLeft;
+    case SDLK_UP: return keyArrowUp;
+    case SDLK_RIGHT: return keyArrowRight;
+    case SDLK_DOWN: return keyArrowDown;
+    case SDLK_INSERT: return keyInsert;
+    case SDLK_DELETE: return keyDelete;
+    default: return -1;
+    }
+}
+
+// ---- window and context ----
+
+bool SdlPlatform::registerWindowClass() {
+    if (videoStarted_) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    videoStarted_ = true;
+    return true;
+}
+
+bool SdlPlatform::unregisterWindowClass() {
+    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted_ = false;
+    return true;
+}
+
+// Only an exact width x height x colour bits mode counts: SDL_GetClosestDisplayMode would offer a
+// larger one. Colour bits are bytes per pixel, so a 24-bit-deep 32-bit-wide desktop counts as 32.
+bool SdlPlatform::changeDisplayMode(int width, int height, int colourBits) {
+    modeWanted_ = false;
+    int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; i++) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+        if (mode.w == width && mode.h == height && int(SDL_BYTESPERPIXEL(mode.format)) * 8 == colourBits) {
+            modeWanted_ = true;
+            modeIndex_ = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+void SdlPlatform::restoreDisplayMode() {
+    if (window_) SDL_SetWindowFullscreen(window_, 0);
+    modeWanted_ = false;
+}
+
+void SdlPlatform::showCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+constexpr int channelBits = 8;     // a 32-bit request is 8 bits each of red, green and blue
+constexpr int depthBits = 16;
+
+bool SdlPlatform::createWindow(const char* caption, int clientWidth, int clientHeight, bool fullscreen) {
+    // SDL picks the window's visual when it is created, so the format is set up before.
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channelBits);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, channelBits);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channelBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    if (fullscreen) flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN;
+    window_ = SDL_CreateWindow(caption, 0, 0, clientWidth, clientHeight, flags);
+    if (!window_) return false;
+    if (fullscreen && modeWanted_) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(0, modeIndex_, &mode) == 0) SDL_SetWindowDisplayMode(window_, &mode);
+    }
+    return true;
+}
+
+bool SdlPlatform::destroyWindow() {
+    if (!window_) return false;
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    return true;
+}
+
+bool SdlPlatform::getDeviceContext() { return window_ && SDL_GL_LoadLibrary(nullptr) == 0; }
+
+bool SdlPlatform::releaseDeviceContext() {
+    SDL_GL_UnloadLibrary();
+    return true;
+}
+
+bool SdlPlatform::choosePixelFormat(const PixelFormatRequest& request) {
+    int bits = request.colourBits >= 24 ? channelBits : 5;
+    return SDL_GL_SetAttribute(SDL_GL_RED_SIZE, bits) == 0 && SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, bits) == 0 &&
+           SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, bits) == 0 &&
+           SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, request.depthBits) == 0 &&
+           SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, request.doubleBuffer ? 1 : 0) == 0;
+}
+
+bool SdlPlatform::setPixelFormat() { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) != 0; }
+
+bool SdlPlatform::createContext() {
+    context_ = SDL_GL_CreateContext(window_);
+    return context_ != nullptr;
+}
+
+bool SdlPlatform::makeContextCurrent() {
+    if (SDL_GL_MakeCurrent(window_, context_) != 0) return false;
+    SDL_GL_SetSwapInterval(1);  // vsync where the driver offers it; the game runs the same without
+    return true;
+}
+
+bool SdlPlatform::makeNoContextCurrent() { return SDL_GL_MakeCurrent(window_, nullptr) == 0; }
+
+bool SdlPlatform::deleteContext() {
+    if (!context_) return false;
+    SDL_GL_DeleteContext(context_);
+    context_ = nullptr;
+    return true;
+}
+
+void SdlPlatform::showWindow() {
+    SDL_ShowWindow(window_);
+    SDL_RaiseWindow(window_);
+}
+
+// ---- events ----
+
+void SdlPlatform::queue(const PlatformEvent& event) {
+    if (pendingCount_ == pendingRoom) return;
+    pending_[(pendingFirst_ + pendingCount_) % pendingRoom] = event;
+    pendingCount_++;
+}
+
+void SdlPlatform::postQuit(int code) {
+    PlatformEvent quit{EventType::Quit};
+    quit.quitCode = code;
+    queue(quit);
+}
+
+bool SdlPlatform::pollEvent(PlatformEvent& event) {
+    SDL_Event sdl;
+    while (pendingCount_ == 0 && SDL_PollEvent(&sdl)) {
+        switch (sdl.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            int key = virtualKeyFor(sdl.key.keysym.sym);
+            if (key < 0 || key == keyF10) break;
+            bool down = sdl.type == SDL_KEYDOWN;
+            // Keys held with Alt are the system's; a release always gets through, so no flag sticks.
+            if (down && (sdl.key.keysym.mod & KMOD_ALT)) break;
+            PlatformEvent keyEvent{down ? EventType::KeyDown : EventType::KeyUp};
+            keyEvent.key = key;
+            queue(keyEvent);
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            switch (sdl.window.event) {
+            case SDL_WINDOWEVENT_MINIMIZED: {
+                queue({EventType::Minimized});
+                PlatformEvent size{EventType::Resized};  // a minimised window has no client area
+                queue(size);
+                break;
+            }
+            case SDL_WINDOWEVENT_RESTORED: {
+                queue({EventType::Restored});
+                PlatformEvent size{EventType::Resized};
+                SDL_GL_GetDrawableSize(window_, &size.width, &size.height);
+                queue(size);
+                break;
+            }
+            case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                PlatformEvent size{EventType::Resized};
+                size.width = sdl.window.data1;
+                size.height = sdl.window.data2;
+                queue(size);
+                break;
+            }
+            case SDL_WINDOWEVENT_CLOSE: queue({EventType::CloseRequested}); break;
+            default: break;
+            }
+            break;
+        case SDL_QUIT: queue({EventType::CloseRequested}); break;
+        default: break;
+        }
+    }
+    if (pendingCount_ == 0) return false;
+    event = pending_[pendingFirst_];
+    pendingFirst_ = (pendingFirst_ + 1) % pendingRoom;
+    pendingCount_--;
+    return true;
+}
+
+void SdlPlatform::swapBuffers() {
+    if (window_) SDL_GL_SwapWindow(window_);
+}
+
+// ---- clock ----
+
+bool SdlPlatform::counterFrequency(int64_t& stepsPerSecond) {
+    stepsPerSecond = int64_t(SDL_GetPerformanceFrequency());
+    return stepsPerSecond != 0;
+}
+
+int64_t SdlPlatform::counter() { return int64_t(SDL_GetPerformanceCounter()); }
+
+// ---- message boxes ----
+
+MessageAnswer SdlPlatform::messageBox(const char* text, const char* caption, unsigned style) {
+    const Uint32 returnKey = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    const Uint32 escapeKey = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    bool question = (style & MessageYesNo) != 0;
+    const SDL_MessageBoxButtonData yesNo[] = {{escapeKey, int(MessageAnswer::No), "No"},
+                                              {returnKey, int(MessageAnswer::Yes), "Yes"}};
+    const SDL_MessageBoxButtonData ok[] = {{returnKey | escapeKey, int(MessageAnswer::Ok), "OK"}};
+
+    Uint32 flags = 0;
+    unsigned icon = style & 0xF0;
+    if (icon == MessageIconStop) flags = SDL_MESSAGEBOX_ERROR;
+    else if (icon == MessageIconExclamation) flags = SDL_MESSAGEBOX_WARNING;
+    else if (icon == MessageIconInformation || icon == MessageIconQuestion) flags = SDL_MESSAGEBOX_INFORMATION;
+
+    SDL_MessageBoxData box = {};
+    box.flags = flags;
+    box.window = nullptr;  // no owner: the box stands on its own, also before any window
+    box.title = caption;
+    box.message = text;
+    box.numbuttons = question ? 2 : 1;
+    box.buttons = question ? yesNo : ok;
+
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+        // No message box can be shown (no display): say it where a terminal user sees it.
+        std::fprintf(stderr, "%s: %s\n", caption, text);
+        return question ? MessageAnswer::No : MessageAnswer::Ok;
+    }
+    return pressed < 0 ? MessageAnswer::Ok : MessageAnswer(pressed);  // closed without a button
+}

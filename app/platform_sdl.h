@@ -1,0 +1,54 @@
+// platform_sdl.h -- the platform services over SDL2: window, OpenGL context, events, clock
+#pragma once
+
+#include "app/platform.h"
+
+struct SDL_Window;
+
+class SdlPlatform : public Platform {
+public:
+    bool registerWindowClass() override;
+    bool unregisterWindowClass() override;
+    bool changeDisplayMode(int width, int height, int colourBits) override;
+    void restoreDisplayMode() override;
+    void showCursor(bool visible) override;
+    bool createWindow(const char* caption, int clientWidth, int clientHeight, bool fullscreen) override;
+    bool destroyWindow() override;
+    bool getDeviceContext() override;
+    bool releaseDeviceContext() override;
+    bool choosePixelFormat(const PixelFormatRequest& request) override;
+    bool setPixelFormat() override;
+    bool createContext() override;
+    bool makeContextCurrent() override;
+    bool makeNoContextCurrent() override;
+    bool deleteContext() override;
+    void showWindow() override;
+
+    bool pollEvent(PlatformEvent& event) override;
+    void postQuit(int code) override;
+    void swapBuffers() override;
+
+    bool counterFrequency(int64_t& stepsPerSecond) override;
+    int64_t counter() override;
+
+    MessageAnswer messageBox(const char* text, const char* caption, unsigned style) override;
+
+    SDL_Window* window() const { return window_; }
+
+private:
+    static constexpr int pendingRoom = 8;
+
+    void queue(const PlatformEvent& event);
+
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    bool videoStarted_ = false;
+    bool modeWanted_ = false;  // an exact full-screen mode was found and is to be set on the window
+    int modeIndex_ = 0;
+    PlatformEvent pending_[pendingRoom] = {};
+    int pendingFirst_ = 0;
+    int pendingCount_ = 0;
+};
+
+// The virtual-key code of an SDL key, or -1 for a key the game has no code for.
+int virtualKeyFor(int sdlKeycode);

@@ -1,0 +1,4 @@
+// player.h -- the craft, the player's keys and one step of the world
+#pragma once
+
+void advanceAnimation();  // every pass, in every state: the overlay frames and the virus timers
