@@ -1,0 +1,77 @@
+// level.h -- one level's world: wall polylines, orbs, viruses, camera and tunnel mesh
+#pragma once
+
+#include <cstdint>
+
+#include "game/orb.h"
+#include "game/virus.h"
+
+struct WallPoint {
+    float x;
+    float y;  // grows upward
+};
+
+struct MeshVertex {
+    float x;
+    float y;
+    float z;
+};
+
+constexpr int meshRows = 10;                            // vertices per wall column, lower wall to upper
+constexpr int meshColumnRoom = 1000;                    // most columns a level can have
+constexpr int meshVertexRoom = meshColumnRoom * meshRows;
+
+// A world position relative to the camera.
+struct CameraOffset {
+    float x;
+    float y;
+};
+
+// A level refers to its walls, orbs and viruses but does not own them: they are the builders'
+// storage, so a copy of a level shares them with the original. Counts, camera and mesh are
+// the copy's own.
+struct Level {
+    int32_t virusCount = 0;
+    int32_t virusesLeft = 0;    // killable viruses not yet destroyed; 0 wins the level
+    int32_t killableCount = 0;  // viruses that are not Barriers; fixed once setViruses ran
+    int32_t orbCount = 0;
+    float cameraX = 0.0f;
+    float cameraY = 0.0f;
+    int32_t columnCount = 0;               // points in each wall, 2 to meshColumnRoom
+    WallPoint* lowerWall = nullptr;        // x strictly ascending
+    WallPoint* upperWall = nullptr;        // point i shares its x with lowerWall[i]
+    Orb* orbs = nullptr;
+    Virus* viruses = nullptr;
+    MeshVertex mesh[meshVertexRoom] = {};  // column c, row r at c * meshRows + r
+    uint32_t wallTexture = 0;              // OpenGL texture name of the tunnel surface
+
+    Level() = default;
+    // Stores the walls and orbs, puts the camera at the origin and computes the mesh.
+    Level(int32_t columnCount, WallPoint* lowerWall, WallPoint* upperWall, int32_t orbCount, Orb* orbs,
+          uint32_t wallTexture);
+
+    // Refers to the viruses and counts the killable ones into virusesLeft and killableCount.
+    void setViruses(int32_t count, Virus* viruses);
+
+    // No range test: callers loop over orbCount and virusCount.
+    Orb& orbAt(int i) const { return orbs[i]; }
+    Virus& virusAt(int i) const { return viruses[i]; }
+
+    float floorAt(float x) const;    // lowest y a body may have at x
+    float ceilingAt(float x) const;  // highest y a body may have at x
+    float playerMinX() const;
+    float playerMaxX() const;
+    float cameraMaxX() const;
+
+    CameraOffset toCamera(float x, float y) const { return {x - cameraX, y - cameraY}; }
+    // Scrolls the camera when the player, at (dx, dy) from it, leaves the dead zone.
+    void followPlayer(float dx, float dy);
+};
+
+constexpr int levelCount = 2;
+extern Level levels[levelCount];  // the two built levels; rebuilt at start and after every game over
+extern Level currentLevel;        // the level being played: a copy of levels[levelIndex]
+extern int levelIndex;            // 0 or 1; kept by the game flow
+
+// A copy of levels[index] (index 0 or 1). Copies the whole mesh: only for level changes.
+Level copyLevel(int index);
