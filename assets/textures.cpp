@@ -1,0 +1,72 @@
+// textures.cpp -- reads the ten Data/ pictures and uploads each as a linear-filtered 2-D texture
+#include "assets/textures.h"
+
+#include <cstdlib>
+
+// Slot order, which is the order of the fields.
+static TextureImage TextureSet::* const slotFields[textureSlots] = {
+    &TextureSet::virusesTexture,    &TextureSet::backgroundTexture,     &TextureSet::barTitlesTexture,
+    &TextureSet::buttonsTexture,    &TextureSet::menuTexture,           &TextureSet::controlsTexture,
+    &TextureSet::helpTexture,       &TextureSet::gameOverTexture,       &TextureSet::levelCompletedTexture,
+    &TextureSet::gameCompletedTexture,
+};
+
+struct PictureFile {
+    TextureImage TextureSet::* slot;
+    const char* path;
+};
+
+// The read order differs from the slot order (controls and help before menu, gamecompleted
+// before levelcompleted); which file's failure the user sees depends on it.
+static const PictureFile readOrder[textureSlots] = {
+    {&TextureSet::virusesTexture, "Data/viruses.tga"},
+    {&TextureSet::backgroundTexture, "Data/background.tga"},
+    {&TextureSet::barTitlesTexture, "Data/barTitles.tga"},
+    {&TextureSet::buttonsTexture, "Data/buttons.tga"},
+    {&TextureSet::controlsTexture, "Data/controls.tga"},
+    {&TextureSet::helpTexture, "Data/help.tga"},
+    {&TextureSet::menuTexture, "Data/menu.tga"},
+    {&TextureSet::gameOverTexture, "Data/gameover.tga"},
+    {&TextureSet::gameCompletedTexture, "Data/gamecompleted.tga"},
+    {&TextureSet::levelCompletedTexture, "Data/levelcompleted.tga"},
+};
+
+constexpr GLint rowsBackToBack = 1;  // unpack alignment: a 24-bit row has no padding
+
+TextureSet textures;
+
+// The names made by the last successful call. Scene initialisation loads again in the same
+// context on every new game; deleting these first keeps that from piling up textures. In a new
+// context (after F1) they name nothing yet, since loading comes before any other texture.
+static GLuint namesInUse[textureSlots];
+
+TextureImage& TextureSet::slot(int index) { return this->*slotFields[index]; }
+
+bool loadTextures() {
+    for (int read = 0; read < textureSlots; read++) {
+        if (readTgaFile(textures.*readOrder[read].slot, readOrder[read].path)) continue;
+        for (int earlier = 0; earlier < read; earlier++) {
+            TextureImage& image = textures.*readOrder[earlier].slot;
+            std::free(image.pixels);
+            image.pixels = nullptr;
+        }
+        return false;
+    }
+
+    glDeleteTextures(textureSlots, namesInUse);  // zero names, before the first load, are ignored
+    glPixelStorei(GL_UNPACK_ALIGNMENT, rowsBackToBack);
+    for (int index = 0; index < textureSlots; index++) {
+        TextureImage& image = textures.slot(index);
+        glGenTextures(1, &image.textureName);
+        glBindTexture(GL_TEXTURE_2D, image.textureName);
+        GLint components = GLint(image.bitsPerPixel / 8);
+        glTexImage2D(GL_TEXTURE_2D, 0, components, GLsizei(image.width), GLsizei(image.height), 0, image.format,
+                     GL_UNSIGNED_BYTE, image.pixels);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        std::free(image.pixels);
+        image.pixels = nullptr;
+        namesInUse[index] = image.textureName;
+    }
+    return true;
+}
