@@ -1,0 +1,117 @@
+// platform_sdl_test.cpp -- SDL events turned into the game's events, and the view on a real context
+#include <GL/gl.h>
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include "app/platform_sdl.h"
+#include "app/window.h"
+#include "support/gl_context.h"
+
+namespace {
+
+TEST(KeyTranslation, keysMapToTheirVirtualKeyCodes) {
+    const struct {
+        int sdl;
+        int virtualKey;
+    } cases[] = {
+        {SDLK_a, 'A'},          {SDLK_w, 'W'},          {SDLK_z, 'Z'},           {SDLK_0, '0'},
+        {SDLK_9, '9'},          {SDLK_SPACE, 0x20},     {SDLK_ESCAPE, 0x1B},     {SDLK_RETURN, 0x0D},
+        {SDLK_KP_ENTER, 0x0D},  {SDLK_F1, 0x70},        {SDLK_F12, 0x7B},        {SDLK_LEFT, 0x25},
+        {SDLK_UP, 0x26},        {SDLK_RIGHT, 0x27},     {SDLK_DOWN, 0x28},       {SDLK_LSHIFT, 0x10},
+        {SDLK_RCTRL, 0x11},     {SDLK_KP_0, 0x60},      {SDLK_KP_9, 0x69},       {SDLK_TAB, 0x09},
+        {SDLK_BACKSPACE, 0x08}, {SDLK_DELETE, 0x2E},    {SDLK_HOME, 0x24},       {SDLK_PAGEDOWN, 0x22},
+        {SDLK_MENU, -1},        {SDLK_AUDIOPLAY, -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(virtualKeyFor(c.sdl), c.virtualKey) << SDL_GetKeyName(c.sdl);
+}
+
+class SdlEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(openTestGlContext());
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+
+    static void pushKey(Uint32 type, SDL_Keycode key, Uint16 mod = KMOD_NONE, Uint8 repeat = 0) {
+        SDL_Event event = {};
+        event.type = type;
+        event.key.keysym.sym = key;
+        event.key.keysym.mod = mod;
+        event.key.repeat = repeat;
+        SDL_PushEvent(&event);
+    }
+
+    static void pushWindowEvent(Uint8 kind, int data1 = 0, int data2 = 0) {
+        SDL_Event event = {};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = kind;
+        event.window.data1 = data1;
+        event.window.data2 = data2;
+        SDL_PushEvent(&event);
+    }
+
+    std::vector<PlatformEvent> drain() {
+        std::vector<PlatformEvent> events;
+        PlatformEvent event;
+        while (sdl.pollEvent(event)) events.push_back(event);
+        return events;
+    }
+
+    SdlPlatform sdl;
+};
+
+TEST_F(SdlEvents, repeatsArriveAsKeyDownsAndSystemKeysAreDropped) {
+    pushKey(SDL_KEYDOWN, SDLK_d);
+    pushKey(SDL_KEYDOWN, SDLK_d, KMOD_NONE, 1);  // auto-repeat
+    pushKey(SDL_KEYDOWN, SDLK_F10);              // a system key
+    pushKey(SDL_KEYDOWN, SDLK_F4, KMOD_LALT);    // held with Alt
+    pushKey(SDL_KEYUP, SDLK_d, KMOD_LALT);       // a release always gets through
+    std::vector<PlatformEvent> events = drain();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].type, EventType::KeyDown);
+    EXPECT_EQ(events[1].type, EventType::KeyDown);
+    EXPECT_EQ(events[1].key, 'D');
+    EXPECT_EQ(events[2].type, EventType::KeyUp);
+}
+
+TEST_F(SdlEvents, minimisingReportsAnEmptyClientAreaAndClosingAsksToClose) {
+    pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    pushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 1024, 768);
+    pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    std::vector<PlatformEvent> events = drain();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].type, EventType::Minimized);
+    EXPECT_EQ(events[1].type, EventType::Resized);
+    EXPECT_EQ(events[1].width, 0);
+    EXPECT_EQ(events[1].height, 0);
+    EXPECT_EQ(events[2].width, 1024);
+    EXPECT_EQ(events[2].height, 768);
+    EXPECT_EQ(events[3].type, EventType::CloseRequested);
+}
+
+TEST_F(SdlEvents, aPostedQuitCarriesItsCode) {
+    sdl.postQuit(0);
+    std::vector<PlatformEvent> events = drain();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, EventType::Quit);
+    EXPECT_EQ(events[0].quitCode, 0);
+}
+
+TEST(View, anEmptyClientAreaGetsAViewportOneRowHigh) {
+    ASSERT_TRUE(openTestGlContext());
+    GLint viewport[4];
+    resizeView(0, 0);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 0);
+    EXPECT_EQ(viewport[3], 1);
+    resizeView(800, 600);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 800);
+    EXPECT_EQ(viewport[3], 600);
+    GLint mode;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+    glViewport(0, 0, testViewWidth, testViewHeight);
+}
+
+}  // namespace

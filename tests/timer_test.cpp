@@ -1,0 +1,106 @@
+// timer_test.cpp -- the frame clock against a counter the test controls
+#include <gtest/gtest.h>
+
+#include "app/timer.h"
+#include "support/fake_platform.h"
+
+namespace {
+
+constexpr int64_t microsecond = 1;          // the fake counter runs at 1 MHz
+constexpr int64_t millisecond = 1000 * microsecond;
+
+// Readings that repeat a few times before they move, like a coarse clock.
+class StickyClock : public FakePlatform {
+public:
+    int repeats = 0;  // how many extra readings return the same value before it moves
+    int64_t counter() override {
+        if (held_ < repeats) {
+            held_++;
+            return now;
+        }
+        held_ = 0;
+        now += counterStep;
+        return now;
+    }
+private:
+    int held_ = 0;
+};
+
+class TimerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (float& time : frameTimes) time = 0.0001f;
+        frameSlot = 0;
+        frameTimeAverage = 0.0001f;
+        frameDelta = 0;
+        clock.now = 5000;
+        timerStart();
+    }
+
+    // Advances the counter by one step before the next reading and ticks.
+    void frameOf(int64_t steps) {
+        clock.counterStep = steps;
+        tickFrameDelta();
+    }
+
+    static float meanOfSlots() {
+        float sum = 0;
+        for (float time : frameTimes) sum += time;
+        return sum * 0.2f;
+    }
+
+    StickyClock clock;
+    PlatformScope scope{clock};
+};
+
+TEST_F(TimerTest, firstFrameLandsInSlotOneBesideTheStartValues) {
+    frameOf(10 * millisecond);
+    float step = float(10 * millisecond) * float(1.0 / 1e6);
+    EXPECT_EQ(frameSlot, 1);
+    EXPECT_EQ(frameTimes[1], step);
+    float expected = ((((0.0f + 0.0001f) + step) + 0.0001f) + 0.0001f) + 0.0001f;
+    EXPECT_EQ(frameDelta, expected * 0.2f);
+}
+
+TEST_F(TimerTest, aStallCountsAsAQuarterSecondAtMost) {
+    frameOf(3000 * millisecond);
+    EXPECT_EQ(frameTimes[1], 0.25f);
+    EXPECT_NEAR(frameDelta, (0.25f + 0.0004f) * 0.2f, 1e-7);
+}
+
+TEST_F(TimerTest, slotsFillFromOneAroundToZero) {
+    const int expectedSlots[] = {1, 2, 3, 4, 0, 1};
+    for (int slot : expectedSlots) {
+        frameOf(16 * millisecond);
+        EXPECT_EQ(frameSlot, slot);
+    }
+    EXPECT_EQ(frameDelta, meanOfSlots());
+    EXPECT_NEAR(frameDelta, 0.016f, 1e-6);
+}
+
+TEST_F(TimerTest, equalReadingsAreWaitedOutSoNoStepIsZero) {
+    clock.repeats = 3;
+    for (int frame = 0; frame < 5; frame++) {
+        frameOf(1 * microsecond);
+        EXPECT_GT(frameTimes[frameSlot], 0.0f) << "frame " << frame;
+    }
+}
+
+TEST_F(TimerTest, restartMakesTheNextStepTheTimeSinceTheRestart) {
+    frameOf(100 * millisecond);
+    frameOf(100 * millisecond);
+    clock.now += 40 * millisecond;  // time passes before the restart
+    timerStart();
+    frameOf(20 * millisecond);
+    EXPECT_NEAR(frameTimes[frameSlot], 0.020f, 1e-6);
+    EXPECT_GT(frameTimes[frameSlot], 0.0f);
+}
+
+TEST_F(TimerTest, withoutACounterTheTickIsAMillisecond) {
+    clock.frequency = 0;
+    timerStart();
+    clock.now = 5000 + 250;  // no new start value is taken: the last one (5000) still counts
+    EXPECT_NEAR(timerElapsed(), 0.25f, 1e-6);
+}
+
+}  // namespace
