@@ -1,0 +1,120 @@
+# harness.py -- runs the real game under a private Xvfb and drives it as a player would
+import os
+import re
+import select
+import subprocess
+import tempfile
+import time
+
+DEADLINE = 20.0  # seconds any one wait may take before the test fails
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, probe, deadline=DEADLINE, interval=0.05):
+    """Polls probe() until it returns something true; fails with `what` at the deadline."""
+    end = time.monotonic() + deadline
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+class Display:
+    """A private X server; the display number is picked by Xvfb itself."""
+
+    def __init__(self, width=1024, height=768, depth=24):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        ready, _, _ = select.select([read_end], [], [], DEADLINE)
+        if not ready:
+            raise Failure("Xvfb did not start")
+        number = os.read(read_end, 16).decode().strip()
+        os.close(read_end)
+        self.name = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.name)
+        self.env.pop("SDL_VIDEODRIVER", None)
+
+    def run(self, *command, check=True):
+        result = subprocess.run(command, env=self.env, capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise Failure(f"{' '.join(command)} failed: {result.stderr.strip()}")
+        return result.stdout
+
+    def windows(self):
+        """The top-level windows as (id, name, width, height)."""
+        tree = self.run("xwininfo", "-root", "-children", check=False)
+        found = []
+        for match in re.finditer(r'^\s+(0x[0-9a-f]+) "([^"]*)":.*?(\d+)x(\d+)\+', tree, re.M):
+            found.append((match.group(1), match.group(2), int(match.group(3)), int(match.group(4))))
+        return found
+
+    def window_named(self, name, deadline=DEADLINE):
+        def probe():
+            for window in self.windows():
+                if window[1] == name:
+                    return window
+            return None
+        return wait_for(f'a window named "{name}"', probe, deadline)
+
+    def no_window_named(self, name):
+        return all(window[1] != name for window in self.windows())
+
+    def key(self, window_id, *keys):
+        self.run("xdotool", "windowfocus", "--sync", window_id, check=False)
+        self.run("xdotool", "key", "--delay", "30", *keys)
+
+    def key_down(self, window_id, key):
+        self.run("xdotool", "windowfocus", "--sync", window_id, check=False)
+        self.run("xdotool", "keydown", key)
+
+    def key_up(self, key):
+        self.run("xdotool", "keyup", key)
+
+    def close_window(self, window_id):
+        self.run("xdotool", "windowclose", window_id, check=False)
+
+    def screenshot(self, window_id, path):
+        self.run("import", "-window", window_id, path)
+        return path
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+
+
+class Game:
+    """The real binary, started from a folder that holds Data/."""
+
+    def __init__(self, display, binary, workdir):
+        self.display = display
+        self.log = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([binary], cwd=workdir, env=display.env,
+                                        stdout=self.log, stderr=subprocess.STDOUT)
+
+    def exit_code(self, deadline=DEADLINE):
+        try:
+            return self.process.wait(deadline)
+        except subprocess.TimeoutExpired:
+            raise Failure("the game did not end")
+
+    def output(self):
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
