@@ -12,7 +12,6 @@ constexpr int toggleWidth = 640;
 constexpr int toggleHeight = 480;
 constexpr int toggleColourBits = 16;
 
-static bool quitRequested = false;
 static int exitCode = 0;  // the quit event's code; 0 after Escape, which carries none
 
 bool startGame() {
@@ -37,7 +36,8 @@ bool runPass() {
 
     if (windowActive) drawFrame();
 
-    // The pass that sees Escape draws but does not present.
+    // The pass that sees Escape draws but does not present, and is the last.
+    bool quitRequested = false;
     if (keyDown[keyEscape]) quitRequested = true;
     else platform->swapBuffers();
 
@@ -65,7 +65,6 @@ bool runPass() {
 int loopExitCode() { return exitCode; }
 
 int runGame() {
-    quitRequested = false;
     exitCode = 0;
     if (!startGame()) return 0;
     while (runPass()) {
