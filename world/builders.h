@@ -1,0 +1,12 @@
+// builders.h -- generates both levels' walls, orbs and viruses into storage kept for the whole run
+#pragma once
+
+#include <cstdint>
+
+// Rebuilds both levels into levels[0] and levels[1], each over its own fixed storage, with the
+// given wall texture. Viruses draw from the game's random generator in the order they are
+// built, so a rebuild gives the same positions but new draws. Leaves currentLevel alone.
+void buildLevels(uint32_t wallTexture);
+
+void buildFirstLevel(uint32_t wallTexture);   // a narrowing tunnel with an undulating floor
+void buildSecondLevel(uint32_t wallTexture);  // a tunnel of constant height following one wave
