@@ -1,0 +1,329 @@
+// tga_test.cpp -- the TGA reader on small files made here: pixels, every refusal, short files, memory
+#include "assets/tga.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/message.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t plainType = 2;
+constexpr uint8_t runLengthType = 10;
+constexpr uint16_t largestSide = 65535;
+// Room a child process may add to its address space: plenty for reading a small file, far too
+// little for a picture as large as the header claims.
+constexpr uint64_t childAddressRoom = uint64_t(512) << 20;
+
+static Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+static Bytes repeated(size_t count, const Bytes& part) {
+    Bytes out;
+    for (size_t i = 0; i < count; i++) out = out + part;
+    return out;
+}
+
+// The 18 bytes before the pixels of a file the reader accepts.
+static Bytes tgaHeader(uint8_t type, uint16_t width, uint16_t height, uint8_t bits, uint8_t descriptor = 0) {
+    return {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(width & 0xFF), uint8_t(width >> 8),
+            uint8_t(height & 0xFF), uint8_t(height >> 8), bits, descriptor};
+}
+
+static Bytes withByte(Bytes bytes, size_t at, uint8_t value) {
+    bytes[at] = value;
+    return bytes;
+}
+
+static Bytes firstBytes(Bytes bytes, size_t count) {
+    bytes.resize(count);
+    return bytes;
+}
+
+// A TGA 2.0 footer: extension and developer offsets, then the signature.
+static Bytes tgaFooter() {
+    Bytes footer(8, 0);
+    const char signature[] = "TRUEVISION-XFILE.";
+    footer.insert(footer.end(), signature, signature + sizeof signature);
+    return footer;
+}
+
+static int openFileCount() {
+    int count = 0;
+    for (auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        count++;
+    }
+    return count;
+}
+
+struct ReadOutcome {
+    bool ok = false;
+    int messages = 0;
+    std::string text;
+    std::string caption;
+    unsigned style = 0;
+    TextureImage image;
+    Bytes pixels;  // copied out, so the reader's memory is released at once
+    bool pixelsLeftBehind = false;
+};
+
+class TgaReaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/tarvenna-tga-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(folder); }
+
+    static std::string write(const std::string& name, const Bytes& bytes) {
+        std::string path = folder + "/" + name + ".tga";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path;
+    }
+
+    // Reads path with messages captured, checking that the reader closed what it opened.
+    static ReadOutcome read(const std::string& path) {
+        ReadOutcome outcome;
+        MessageCapture capture;
+        int filesBefore = openFileCount();
+        beginMessageCapture(capture);
+        outcome.ok = readTgaFile(outcome.image, path.c_str());
+        endMessageCapture();
+        EXPECT_EQ(openFileCount(), filesBefore) << "the file was left open";
+        outcome.messages = capture.count;
+        if (capture.count > 0) {
+            outcome.text = capture.messages[0].text;
+            outcome.caption = capture.messages[0].caption;
+            outcome.style = capture.messages[0].style;
+        }
+        if (outcome.ok) {
+            size_t size = size_t(outcome.image.width) * outcome.image.height * (outcome.image.bitsPerPixel / 8);
+            outcome.pixels.assign(outcome.image.pixels, outcome.image.pixels + size);
+        } else {
+            outcome.pixelsLeftBehind = outcome.image.pixels != nullptr;
+        }
+        std::free(outcome.image.pixels);
+        return outcome;
+    }
+
+    static inline std::string folder;
+};
+
+struct PictureCase {
+    const char* name;
+    Bytes file;
+    uint32_t width, height, bits;
+    GLenum format;
+    Bytes pixels;  // as they must be in memory: rows in file order, RGB(A)
+};
+
+TEST_F(TgaReaderTest, picturesLoadAsRgbInFileRowOrderWhateverFollowsThem) {
+    const PictureCase cases[] = {
+        {"plain 24-bit, top-left descriptor not flipped, footer ignored",
+         tgaHeader(plainType, 2, 2, 24, 0x20) + Bytes{10, 20, 30, 1, 2, 3, 4, 5, 6, 7, 8, 9} + tgaFooter(), 2, 2, 24,
+         GL_RGB, {30, 20, 10, 3, 2, 1, 6, 5, 4, 9, 8, 7}},
+        {"plain 32-bit keeps alpha in place",
+         tgaHeader(plainType, 2, 1, 32, 0x08) + Bytes{10, 20, 30, 40, 50, 60, 70, 80} + tgaFooter(), 2, 1, 32,
+         GL_RGBA, {30, 20, 10, 40, 70, 60, 50, 80}},
+        {"run-length 24-bit: raw, a run across the row end, raw; bytes after the last packet ignored",
+         tgaHeader(runLengthType, 3, 2, 24, 0x20) + Bytes{0x01, 10, 20, 30, 1, 2, 3} + Bytes{0x82, 4, 5, 6} +
+             Bytes{0x00, 7, 8, 9} + tgaFooter(),
+         3, 2, 24, GL_RGB, {30, 20, 10, 3, 2, 1, 6, 5, 4, 6, 5, 4, 6, 5, 4, 9, 8, 7}},
+        {"run-length 32-bit keeps alpha in place",
+         tgaHeader(runLengthType, 2, 2, 32) + Bytes{0x80, 10, 20, 30, 40} + Bytes{0x81, 1, 2, 3, 4} +
+             Bytes{0x00, 5, 6, 7, 8} + Bytes{0xFF, 0xFF},
+         2, 2, 32, GL_RGBA, {30, 20, 10, 40, 3, 2, 1, 4, 3, 2, 1, 4, 7, 6, 5, 8}},
+        {"run-length file ending exactly after the packet that completes it",
+         tgaHeader(runLengthType, 10, 10, 24) + Bytes{0x80 + 99, 10, 20, 30}, 10, 10, 24, GL_RGB,
+         repeated(100, {30, 20, 10})},
+        {"run-length file as short as an encoding can be: two full runs",
+         tgaHeader(runLengthType, 16, 16, 32) + Bytes{0xFF, 1, 2, 3, 4, 0xFF, 5, 6, 7, 8}, 16, 16, 32, GL_RGBA,
+         repeated(128, {3, 2, 1, 4}) + repeated(128, {7, 6, 5, 8})},
+    };
+    int index = 0;
+    for (const PictureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadOutcome outcome = read(write("picture" + std::to_string(index++), c.file));
+        ASSERT_TRUE(outcome.ok) << outcome.text;
+        EXPECT_EQ(outcome.messages, 0);
+        EXPECT_EQ(outcome.image.width, c.width);
+        EXPECT_EQ(outcome.image.height, c.height);
+        EXPECT_EQ(outcome.image.bitsPerPixel, c.bits);
+        EXPECT_EQ(outcome.image.format, c.format);
+        EXPECT_EQ(outcome.pixels, c.pixels);
+    }
+}
+
+struct RefusalCase {
+    const char* name;
+    Bytes file;
+    const char* text;
+    const char* caption = "ERROR";
+};
+
+TEST_F(TgaReaderTest, everyRefusalShowsOneMessageAndKeepsNoMemory) {
+    const char* const wrongType = "TGA file be type 2 or type 10 ";
+    const Bytes plain = tgaHeader(plainType, 2, 2, 24);
+    const Bytes plainBody = repeated(4, {1, 2, 3});
+    const RefusalCase cases[] = {
+        {"empty file", {}, "Could not read file header"},
+        {"eleven header bytes", firstBytes(plain, 11), "Could not read file header"},
+        {"image ID present", withByte(plain, 0, 1) + plainBody, wrongType, "Invalid Image"},
+        {"colour map present", withByte(plain, 1, 1) + plainBody, wrongType, "Invalid Image"},
+        {"colour-map specification not zero", withByte(plain, 5, 1) + plainBody, wrongType, "Invalid Image"},
+        {"x origin not zero", withByte(plain, 8, 1) + plainBody, wrongType, "Invalid Image"},
+        {"y origin not zero", withByte(plain, 11, 1) + plainBody, wrongType, "Invalid Image"},
+        {"type 1 (colour-mapped)", withByte(plain, 2, 1) + plainBody, wrongType, "Invalid Image"},
+        {"type 3 (grey)", withByte(plain, 2, 3) + plainBody, wrongType, "Invalid Image"},
+        {"type 9 (run-length colour-mapped)", withByte(plain, 2, 9) + plainBody, wrongType, "Invalid Image"},
+        {"type 11 (run-length grey)", withByte(plain, 2, 11) + plainBody, wrongType, "Invalid Image"},
+        {"plain info header short", firstBytes(plain, 17), "Could not read info header"},
+        {"run-length info header short", firstBytes(tgaHeader(runLengthType, 2, 2, 24), 12),
+         "Could not read info header"},
+        {"plain 16-bit", tgaHeader(plainType, 2, 2, 16) + Bytes(8, 0), "Invalid texture information"},
+        {"run-length 16-bit", tgaHeader(runLengthType, 2, 2, 16) + Bytes{0x83, 0, 0}, "Invalid texture information"},
+        {"8-bit", tgaHeader(plainType, 2, 2, 8) + Bytes(4, 0), "Invalid texture information"},
+        {"zero width", tgaHeader(plainType, 0, 2, 24) + plainBody, "Invalid texture information"},
+        {"zero height", tgaHeader(runLengthType, 2, 0, 32) + Bytes{0x83, 1, 2, 3, 4}, "Invalid texture information"},
+        {"plain block one byte short", plain + firstBytes(plainBody, plainBody.size() - 1), "Could not read image data"},
+        {"plain block missing", plain, "Could not read image data"},
+        {"run-length with no packet", tgaHeader(runLengthType, 2, 2, 24), "Could not read RLE header"},
+        {"run-length ending one packet early", tgaHeader(runLengthType, 2, 2, 24) + Bytes{0x81, 1, 2, 3},
+         "Could not read RLE header"},
+        {"run-length ending one packet early, too short for its size",
+         tgaHeader(runLengthType, 200, 1, 24) + Bytes{0xFF, 1, 2, 3}, "Could not read RLE header"},
+        {"raw packet pixel short", tgaHeader(runLengthType, 2, 2, 24) + Bytes{0x03, 1, 2, 3, 4, 5, 6, 7},
+         "Could not read image data"},
+        {"raw packet pixel short, too short for its size", tgaHeader(runLengthType, 200, 1, 24) + Bytes{0x7F, 1, 2},
+         "Could not read image data"},
+        {"run packet value short", tgaHeader(runLengthType, 2, 2, 32) + Bytes{0x81, 1, 2, 3, 4, 0x81, 1, 2, 3},
+         "Could not read from file"},
+        {"run packet value short, too short for its size", tgaHeader(runLengthType, 2, 2, 32) + Bytes{0x83, 1, 2, 3},
+         "Could not read from file"},
+        {"one run of 128 into 100 pixels", tgaHeader(runLengthType, 10, 10, 32) + Bytes{0xFF, 1, 2, 3, 4},
+         "Too many pixels read"},
+        {"a run past the last few pixels", tgaHeader(runLengthType, 10, 10, 24) + Bytes{0x80 + 98, 1, 2, 3, 0x81, 4, 5, 6},
+         "Too many pixels read"},
+        {"raw packet past the end", tgaHeader(runLengthType, 2, 1, 24) + Bytes{0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+         "Too many pixels read"},
+    };
+    int index = 0;
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadOutcome outcome = read(write("refused" + std::to_string(index++), c.file));
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.messages, 1);
+        EXPECT_EQ(outcome.text, c.text);
+        EXPECT_EQ(outcome.caption, c.caption);
+        EXPECT_EQ(outcome.style, unsigned(MessageOk));
+        EXPECT_FALSE(outcome.pixelsLeftBehind);
+    }
+}
+
+TEST_F(TgaReaderTest, missingFileIsReportedAsUnopenable) {
+    ReadOutcome outcome = read(folder + "/no-such-picture.tga");
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.messages, 1);
+    EXPECT_EQ(outcome.text, "Could not open texture file");
+    EXPECT_EQ(outcome.caption, "ERROR");
+    EXPECT_EQ(outcome.style, unsigned(MessageOk));
+}
+
+static uint64_t addressSpaceInUse() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+    return 0;
+}
+
+// Reads path in a child process whose address space may grow by childAddressRoom only, so that
+// reserving what a huge header claims fails there (or kills it, under the sanitizer), and returns
+// the one message the child saw, or what went wrong with it.
+static std::string messageOfReadInSmallAddressSpace(const std::string& path) {
+    int channel[2];
+    if (pipe(channel) != 0) return "no pipe";
+    pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        rlimit limit = {addressSpaceInUse() + childAddressRoom, RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &limit);
+        MessageCapture capture;
+        beginMessageCapture(capture);
+        TextureImage image;
+        bool ok = readTgaFile(image, path.c_str());
+        endMessageCapture();
+        std::string report = ok ? std::string("loaded") : capture.count != 1 ? std::string("messages: ") + std::to_string(capture.count) : capture.messages[0].text;
+        ssize_t written = ::write(channel[1], report.data(), report.size());
+        _exit(written == ssize_t(report.size()) ? 0 : 1);  // skips the leak check of a forked copy
+    }
+    close(channel[1]);
+    std::string report;
+    char part[256];
+    for (ssize_t got; (got = ::read(channel[0], part, sizeof part)) > 0;) report.append(part, size_t(got));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child died: " + report;
+    return report;
+}
+
+TEST_F(TgaReaderTest, hugeHeaderOnShortFileIsRefusedWithoutReservingMemory) {
+    const Bytes plain = tgaHeader(plainType, largestSide, largestSide, 32);
+    const Bytes runLength = tgaHeader(runLengthType, largestSide, largestSide, 32);
+    const RefusalCase cases[] = {
+        {"plain, a few pixels", plain + repeated(3, {1, 2, 3, 4}), "Could not read image data"},
+        {"run-length, packets end", runLength + repeated(3, {0xFF, 1, 2, 3, 4}), "Could not read RLE header"},
+        {"run-length, raw packet ends", runLength + Bytes{0x7F, 1, 2, 3, 4, 5}, "Could not read image data"},
+        {"run-length, run value ends", runLength + Bytes{0xFF, 1, 2}, "Could not read from file"},
+    };
+    int index = 0;
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(messageOfReadInSmallAddressSpace(write("huge" + std::to_string(index++), c.file)), c.text);
+    }
+}
+
+TEST_F(TgaReaderTest, pictureTooLargeForMemoryIsReportedNotFatal) {
+    if (underAddressSanitizer) GTEST_SKIP() << "the sanitizer's allocator ends the process instead of failing";
+    // Sparse files as long as their headers claim: every check but the allocation passes.
+    constexpr uint64_t pixelCount = uint64_t(largestSide) * largestSide;
+    constexpr uint64_t plainLength = 18 + pixelCount * 4;
+    constexpr uint64_t runLengthLength = 18 + (pixelCount + 127) / 128 * 5;
+    const std::pair<uint8_t, uint64_t> files[] = {{plainType, plainLength}, {runLengthType, runLengthLength}};
+    for (auto [type, length] : files) {
+        SCOPED_TRACE(int(type));
+        std::string path = write("sparse" + std::to_string(type), tgaHeader(type, largestSide, largestSide, 32));
+        std::error_code error;
+        std::filesystem::resize_file(path, length, error);
+        if (error) GTEST_SKIP() << "no room for a sparse file: " << error.message();
+        EXPECT_EQ(messageOfReadInSmallAddressSpace(path), "Could not allocate memory for image");
+        std::filesystem::remove(path);
+    }
+}
