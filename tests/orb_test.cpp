@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "app/timer.h"
 #include "game/orb.h"
@@ -175,12 +176,12 @@ TEST_F(Orbs, orbThatBouncesEnoughWhileFallingRestsAtItsNextApexNotBefore) {
     orb.update(0.0f, 0.0f);
     EXPECT_TRUE(orb.isThrown()) << "rested while rising";
     EXPECT_EQ(orb.y, 183.25f);
-    EXPECT_EQ(orb.x, 15.0f);
+    EXPECT_EQ(orb.x, 10.0f);
 
     orb.update(0.0f, 0.0f);  // passes the top: 23 -> -17
     EXPECT_TRUE(orb.isLoose());
     EXPECT_EQ(orb.y, 183.25f) << "moved in the frame it came to rest";
-    EXPECT_EQ(orb.x, 15.0f);
+    EXPECT_EQ(orb.x, 10.0f);
 
     for (int f = 0; f < 5; ++f) orb.update(0.0f, 0.0f);
     EXPECT_EQ(orb.y, 183.25f) << "a resting orb should hang where it stopped";

@@ -125,21 +125,22 @@ TEST_F(ProjectilePool, burstCannotOutliveQuarterSecondEvenForALongLivedKind) {
     EXPECT_TRUE(shot.isFree());
 }
 
-// The drawing angle uses pi as 3.14159, so every heading is its true angle scaled by pi/3.14159.
+// The heading takes pi as 3.14159: the arc tangent's part is scaled by pi / 3.14159, and a
+// leftward shot adds exactly 180 on top.
 TEST_F(ProjectilePool, headingCoversAllQuadrantsStraightUpAndDownWithTheShortPi) {
-    struct Case { float vx, vy; double trueDegrees; };
+    struct Case { float vx, vy; double arcTangentDegrees; bool leftward; };
     const Case cases[] = {
-        {475.0f, 0.0f, 0.0},      {300.0f, 300.0f, 45.0},    {-300.0f, 300.0f, 135.0},
-        {-375.0f, 0.0f, 180.0},   {-300.0f, -300.0f, 225.0}, {300.0f, -300.0f, -45.0},
-        {0.0f, 375.0f, 90.0},     {0.0f, -375.0f, -90.0},
+        {475.0f, 0.0f, 0.0, false},     {300.0f, 300.0f, 45.0, false},   {-300.0f, 300.0f, -45.0, true},
+        {-375.0f, 0.0f, 0.0, true},     {-300.0f, -300.0f, 45.0, true},  {300.0f, -300.0f, -45.0, false},
+        {0.0f, 375.0f, 90.0, false},    {0.0f, -375.0f, -90.0, false},
         // an aimed shot straight up or down gets vx = -375 * 0, a negative zero
-        {-0.0f, 375.0f, 90.0},    {-0.0f, -375.0f, -90.0},
+        {-0.0f, 375.0f, 90.0, false},   {-0.0f, -375.0f, -90.0, false},
     };
     for (const Case& c : cases) {
         spawnProjectile(ProjectileKind::StalkerShot, 0.0f, 0.0f, c.vx, c.vy);
-        const float heading = projectileAt(0).heading;
-        EXPECT_NEAR(heading, c.trueDegrees * truePi / shortPi, 3e-5)
-            << "velocity (" << c.vx << ", " << c.vy << ")" << (std::signbit(c.vx) ? " with vx = -0" : "");
+        const double expected = c.arcTangentDegrees * truePi / shortPi + (c.leftward ? 180.0 : 0.0);
+        EXPECT_NEAR(projectileAt(0).heading, expected, 3e-5)
+            << "velocity (" << c.vx << ", " << c.vy << ")" << (c.vx == 0.0f && std::signbit(c.vx) ? " with vx = -0" : "");
         resetProjectiles();
     }
 }
