@@ -1,19 +1,200 @@
-// states.cpp -- the game's states: for now a cleared frame until the screens arrive
+// states.cpp -- scene initialisation, the level test, the six screens and their keys
 #include "flow/states.h"
 
 #include <GL/gl.h>
 
+#include "app/keys.h"
 #include "app/timer.h"
+#include "assets/sprites.h"
+#include "assets/textures.h"
+#include "flow/scene.h"
+#include "game/player.h"
+#include "game/projectile.h"
+#include "world/builders.h"
+#include "world/level.h"
+
+GameState gameState = GameState::Menu;
+
+// ---- scene initialisation ----
 
 bool initScene() {
+    if (!loadTextures()) return false;
+    buildSprites();
+    buildLevels(textures.backgroundTexture.textureName);
+    currentLevel = copyLevel(levelIndex);
     timerStart();
-    glClearColor(0, 0, 0, 0);
+
+    glEnable(GL_TEXTURE_2D);
+    glShadeModel(GL_SMOOTH);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClearDepth(1.0);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+
+    gameState = GameState::Menu;
+    resetProjectiles();
     return true;
 }
+
+// ---- screens ----
+
+// The screens and their buttons are laid out on a 640 x 480 frame stretched over the window.
+constexpr float screenWidth = 640.0f;
+constexpr float screenHeight = 480.0f;
+
+// A button: its rectangle on the screen and its band of the buttons picture.
+struct Button {
+    float x0, y0, x1, y1;
+    float t0, t1;
+};
+
+// Bottom one first, as they are drawn.
+constexpr Button menuButtons[] = {
+    {240, 80, 400, 120, 0.375f, 0.5f},    // Exit
+    {240, 140, 400, 180, 0.75f, 0.875f},  // Controls
+    {240, 200, 400, 240, 0.625f, 0.75f},  // Help
+    {240, 260, 400, 300, 0.5f, 0.625f},   // Play
+};
+constexpr Button menuButton[] = {{460, 20, 620, 60, 0.875f, 1.0f}};  // Help and Controls
+
+// Draws a screen's picture over the whole frame, then its buttons, if any.
+static void drawScreen(const TextureImage& picture, const Button* buttons = nullptr, int buttonCount = 0) {
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glOrtho(0, screenWidth, 0, screenHeight, -1, 1);
+
+    glBindTexture(GL_TEXTURE_2D, picture.textureName);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, 0);
+    glTexCoord2f(1, 0);
+    glVertex2f(screenWidth, 0);
+    glTexCoord2f(1, 1);
+    glVertex2f(screenWidth, screenHeight);
+    glTexCoord2f(0, 1);
+    glVertex2f(0, screenHeight);
+    glEnd();
+
+    if (buttonCount > 0) {
+        glBindTexture(GL_TEXTURE_2D, textures.buttonsTexture.textureName);
+        for (int i = 0; i < buttonCount; i++) {
+            const Button& b = buttons[i];
+            glBegin(GL_QUADS);
+            glTexCoord2f(0, b.t0);
+            glVertex2f(b.x0, b.y0);
+            glTexCoord2f(1, b.t0);
+            glVertex2f(b.x1, b.y0);
+            glTexCoord2f(1, b.t1);
+            glVertex2f(b.x1, b.y1);
+            glTexCoord2f(0, b.t1);
+            glVertex2f(b.x0, b.y1);
+            glEnd();
+        }
+    }
+    glPopMatrix();
+}
+
+static void drawMenuScreen() { drawScreen(textures.menuTexture, menuButtons, 4); }
+static void drawHelpScreen() { drawScreen(textures.helpTexture, menuButton, 1); }
+static void drawControlsScreen() { drawScreen(textures.controlsTexture, menuButton, 1); }
+static void drawGameOverScreen() { drawScreen(textures.gameOverTexture); }
+static void drawLevelCompletedScreen() { drawScreen(textures.levelCompletedTexture); }
+static void drawGameCompletedScreen() { drawScreen(textures.gameCompletedTexture); }
+
+// ---- the frame ----
 
 void drawFrame() {
     tickFrameDelta();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    // The game scene is never drawn with nothing left to destroy.
+    if (gameState == GameState::Playing && currentLevel.virusesLeft == 0)
+        gameState = levelIndex == 0 ? GameState::LevelCompleted : GameState::GameCompleted;
+
+    switch (gameState) {
+    case GameState::Menu: drawMenuScreen(); break;
+    case GameState::Help: drawHelpScreen(); break;
+    case GameState::Controls: drawControlsScreen(); break;
+    case GameState::Playing: drawGameScene(); break;
+    case GameState::GameOver: drawGameOverScreen(); break;
+    case GameState::LevelCompleted: drawLevelCompletedScreen(); break;
+    case GameState::GameCompleted: drawGameCompletedScreen(); break;
+    }
 }
 
-void handleStateKeys() {}
+// ---- keys ----
+
+// Each handler tests its keys in order and every key found down acts, so the last one wins.
+// No state reacts to the key that led into it, so a key still held does nothing there.
+
+void resetPlayer() {
+    Player start;
+    player.x = start.x;
+    player.y = start.y;
+    player.vx = start.vx;
+    player.vy = start.vy;
+    player.ax = start.ax;
+    player.ay = start.ay;
+    player.health = start.health;
+}
+
+static void menuKeys() {
+    if (keyDown[keyH]) gameState = GameState::Help;
+    if (keyDown[keyC]) gameState = GameState::Controls;
+    if (keyDown[keyP]) gameState = GameState::Playing;
+    if (keyDown[keyE]) keyDown[keyEscape] = true;  // the main loop ends the program
+}
+
+static void helpKeys() {
+    if (keyDown[keyM]) gameState = GameState::Menu;
+    if (keyDown[keyC]) gameState = GameState::Controls;
+    if (keyDown[keyP]) gameState = GameState::Playing;
+}
+
+static void controlsKeys() {
+    if (keyDown[keyM]) gameState = GameState::Menu;
+    if (keyDown[keyH]) gameState = GameState::Help;
+    if (keyDown[keyP]) gameState = GameState::Playing;
+}
+
+// Only a rebuild gives the shared orbs and viruses back.
+static void gameOverKeys() {
+    if (!keyDown[keyM]) return;
+    resetPlayer();
+    buildLevels(textures.backgroundTexture.textureName);
+    levelIndex = 0;
+    currentLevel = copyLevel(0);
+    gameState = GameState::Menu;
+}
+
+// The second level has not been played yet, so it needs no rebuild.
+static void levelCompletedKeys() {
+    if (!keyDown[keyC]) return;
+    levelIndex += 1;
+    currentLevel = copyLevel(levelIndex);
+    resetPlayer();
+    gameState = GameState::Playing;
+}
+
+static void gameCompletedKeys() {
+    if (keyDown[keyM]) gameState = GameState::Menu;
+}
+
+void handleStateKeys() {
+    switch (gameState) {
+    case GameState::Menu: menuKeys(); break;
+    case GameState::Help: helpKeys(); break;
+    case GameState::Controls: controlsKeys(); break;
+    case GameState::Playing: handlePlayingKeys(); break;
+    case GameState::GameOver: gameOverKeys(); break;
+    case GameState::LevelCompleted: levelCompletedKeys(); break;
+    case GameState::GameCompleted: gameCompletedKeys(); break;
+    }
+}

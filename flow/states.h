@@ -1,6 +1,22 @@
-// states.h -- the game's states, scene initialisation and the per-pass draw and key dispatch
+// states.h -- the game's seven states, scene initialisation and the per-pass draw and key dispatch
 #pragma once
 
-bool initScene();        // loads and builds everything for a new window; false when a picture fails
-void drawFrame();        // one frame's picture into the back buffer
+#include <cstdint>
+
+enum class GameState : int32_t {
+    Menu = 0,
+    Help = 1,
+    Controls = 2,
+    Playing = 3,
+    GameOver = 4,
+    LevelCompleted = 5,
+    GameCompleted = 6,
+};
+
+extern GameState gameState;  // Menu at start; set by the keys, the level test and the world step
+
+bool initScene();        // for every new window: pictures, sprites, levels, clock, OpenGL state
+void drawFrame();        // one frame's picture into the back buffer; notices a won level first
 void handleStateKeys();  // the current state's key handling
+
+void resetPlayer();  // the craft back at the start with full health, still and unsteered

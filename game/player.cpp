@@ -1,4 +1,231 @@
-// player.cpp -- the craft and the world step: for now only the animation tick's place in the loop
+// player.cpp -- the player's keys and the world step: motion, walls, chain, hits and damage
 #include "game/player.h"
 
-void advanceAnimation() {}
+#include "app/keys.h"
+#include "app/timer.h"
+#include "flow/states.h"
+#include "game/projectile.h"
+#include "world/level.h"
+
+constexpr float steering = 260.0f;        // A and D
+constexpr float brake = 260.0f;           // S, against the motion
+constexpr float brakeMinSpeed = 40.0f;    // the brake acts only above this speed
+constexpr float strokeSpeed = 150.0f;     // W sets vy to this ...
+constexpr float strokeBelow = 3.0f;       // ... when vy is below this
+constexpr float maxSpeed = 360.0f;        // |vx| limit
+constexpr float throwFactor = 1.5f;       // a thrown orb leaves at 1.5 times the craft's velocity
+constexpr float craftBounce = -0.5f;      // craft at walls and level ends
+constexpr float virusWallBounce = -0.5f;
+constexpr float orbBounce = -0.7f;        // orbs at walls and leash, viruses at the leash
+constexpr float leash = 480.0f;           // how far either side of the camera things may fly
+constexpr float contactDamage = 0.03f;
+constexpr float shotDamage = 0.05f;
+constexpr float animationStep = 0.6f;     // seconds per overlay frame
+constexpr float tiltPerSpeed = 180.0f;    // tilt at full speed, degrees per second
+constexpr int overlayFrameCount = 3;
+constexpr int noOrb = -1;
+
+Player player;
+float animTimer = animationStep;
+int32_t animFrame = 0;
+
+void handlePlayingKeys() {
+    if (keyDown[keyA]) player.ax = -steering;
+    else if (keyDown[keyD]) player.ax = steering;
+    else player.ax = 0.0f;
+
+    // A stroke and the brake never act in the same frame.
+    if (keyDown[keyW] && player.vy < strokeBelow) {
+        player.vy = strokeSpeed;
+    } else if (keyDown[keyS]) {
+        if (player.vx > brakeMinSpeed) player.ax -= brake;
+        else if (player.vx < -brakeMinSpeed) player.ax += brake;
+    }
+
+    if (keyDown[keySpace]) {
+        if (!player.throwLatch) {
+            // The recorded head may be stale (a dropped chain, a new level): only a carried orb flies.
+            int head = player.headOrb;
+            if (head >= 0 && head < currentLevel.orbCount && currentLevel.orbAt(head).isCarried()) {
+                currentLevel.orbAt(head).fling(throwFactor * player.vx + player.ax, throwFactor * player.vy);
+                player.headOrb = noOrb;
+            }
+            player.throwLatch = true;
+        }
+    } else {
+        player.throwLatch = false;
+    }
+
+    updateWorld();
+}
+
+static void loseHealth(float amount) {
+    player.health -= amount;
+    if (player.health <= 0.0f) gameState = GameState::GameOver;
+}
+
+static void moveCraft(float dt) {
+    player.vx += player.ax * dt;
+    player.vy += player.ay * dt;
+    if (player.vx > maxSpeed) player.vx = maxSpeed;
+    else if (player.vx < -maxSpeed) player.vx = -maxSpeed;
+    player.x += player.vx * dt;
+    player.y += player.vy * dt;
+
+    // Put back on the bound whichever way it was moving.
+    float floor = currentLevel.floorAt(player.x);
+    float ceiling = currentLevel.ceilingAt(player.x);
+    if (player.y < floor) {
+        player.y = floor;
+        player.vy *= craftBounce;
+    } else if (player.y > ceiling) {
+        player.y = ceiling;
+        player.vy *= craftBounce;
+    }
+}
+
+static bool outsideLeash(float x, float vx) {
+    return (x < currentLevel.cameraX - leash && vx < 0.0f) || (x > currentLevel.cameraX + leash && vx > 0.0f);
+}
+
+// The chain follows index order: the first carried orb trails the craft, each later one the
+// carried orb before it. A just-collected orb joins the chain in the next pass.
+static void updateOrbs() {
+    int leader = noOrb;
+    for (int i = 0; i < currentLevel.orbCount; i++) {
+        Orb& orb = currentLevel.orbAt(i);
+        if (orb.isSpent()) continue;
+        if (orb.isCarried()) {
+            if (leader == noOrb) {
+                orb.update(player.x, player.y);
+                player.headOrb = i;
+            } else {
+                const Orb& ahead = currentLevel.orbAt(leader);
+                orb.update(ahead.x, ahead.y);
+            }
+            leader = i;
+            continue;
+        }
+        if (orb.isThrown() || orb.isDropped()) {
+            orb.update(0.0f, 0.0f);  // the flight step needs no leader
+            float floor = currentLevel.floorAt(orb.x);
+            float ceiling = currentLevel.ceilingAt(orb.x);
+            if (orb.y < floor) {
+                orb.countBounce();
+                orb.y = floor;
+                orb.vy *= orbBounce;
+            } else if (orb.y > ceiling) {
+                orb.countBounce();
+                orb.y = ceiling;
+                orb.vy *= orbBounce;
+            }
+            if (outsideLeash(orb.x, orb.vx)) {
+                orb.countBounce();
+                orb.vx *= orbBounce;
+            }
+            if (orb.bounces < 1) continue;  // a thrown orb must bounce once before it can be caught
+        }
+        if (orb.inPickupRange(player.x, player.y)) orb.pickUp(player.x, player.y);
+    }
+}
+
+// Every thrown orb inside the virus hits it; the hit that kills it counts it off once.
+static void strikeWithThrownOrbs(Virus& virus) {
+    for (int j = 0; j < currentLevel.orbCount; j++) {
+        Orb& orb = currentLevel.orbAt(j);
+        if (!orb.isThrown() || !virus.contains(orb.x, orb.y)) continue;
+        bool wasActive = virus.isActive();
+        virus.damage(1);
+        if (virus.kind == VirusKind::Barrier) {
+            orb.countBounce();
+            orb.reboundFrom(virus.x, virus.y);
+            orb.vx *= orbBounce;
+            orb.vy *= orbBounce;
+        } else {
+            orb.spend();
+        }
+        if (wasActive && virus.isDying()) currentLevel.virusesLeft -= 1;
+    }
+}
+
+static void updateViruses() {
+    for (int i = 0; i < currentLevel.virusCount; i++) {
+        Virus& virus = currentLevel.virusAt(i);
+        if (virus.isActive()) {
+            virus.update(player.x, player.y);
+
+            // A virus already moving away from the wall is left alone.
+            float floor = currentLevel.floorAt(virus.x);
+            float ceiling = currentLevel.ceilingAt(virus.x);
+            if (virus.y < floor && virus.vy < 0.0f) {
+                virus.y = floor;
+                virus.vy *= virusWallBounce;
+            } else if (virus.y > ceiling && virus.vy > 0.0f) {
+                virus.y = ceiling;
+                virus.vy *= virusWallBounce;
+            }
+            if (outsideLeash(virus.x, virus.vx)) virus.vx *= orbBounce;
+
+            strikeWithThrownOrbs(virus);
+
+            // Contact counts even for a virus that died just now.
+            if (virus.contains(player.x, player.y)) {
+                loseHealth(contactDamage);
+                virus.pushOutFrom(player.x, player.y);
+                virus.vx *= -1.0f;
+                virus.vy *= -1.0f;
+                player.vx *= craftBounce;
+                player.vy *= craftBounce;
+            }
+        } else if (virus.isDying()) {
+            virus.update(player.x, player.y);
+        }
+    }
+}
+
+static void updateShots() {
+    for (int i = 0; i < projectileCount(); i++) {
+        Projectile& shot = projectileAt(i);
+        if (shot.isFree()) continue;
+        shot.step();
+        if (!shot.isFlying() || !shot.hits(player.x, player.y)) continue;
+        if (shot.kind == ProjectileKind::HopperShot) {
+            for (int j = 0; j < currentLevel.orbCount; j++)
+                if (currentLevel.orbAt(j).isCarried()) currentLevel.orbAt(j).drop();
+        }
+        loseHealth(shotDamage);
+        shot.burst();
+    }
+}
+
+// Running out of health does not cut the step short: the rest of the frame runs as usual.
+void updateWorld() {
+    float dt = frameDelta;
+    moveCraft(dt);
+    updateOrbs();
+    updateViruses();
+    updateShots();
+
+    if (player.x < currentLevel.playerMinX()) {
+        player.x = currentLevel.playerMinX();
+        player.vx *= craftBounce;
+    } else if (player.x > currentLevel.playerMaxX()) {
+        player.x = currentLevel.playerMaxX();
+        player.vx *= craftBounce;
+    }
+    player.tilt = player.vx / maxSpeed * tiltPerSpeed;
+}
+
+void advanceAnimation() {
+    animTimer -= frameDelta;
+    if (animTimer < 0.0f) {  // at most one step per pass, even after a long frame
+        animTimer += animationStep;
+        animFrame += 1;
+    }
+    for (int i = 0; i < currentLevel.virusCount; i++) {
+        Virus& virus = currentLevel.virusAt(i);
+        if (!virus.isDormant()) virus.tickTimer();
+    }
+}
+
+int overlayFrame(int i) { return (i + animFrame) % overlayFrameCount; }

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "support/gl_context.h"
+
 bool FakePlatform::called(const std::string& call) const {
     for (const std::string& c : calls)
         if (c == call) return true;
@@ -89,4 +91,9 @@ PlatformEvent sizeEvent(int width, int height) {
     event.width = width;
     event.height = height;
     return event;
+}
+
+bool FakePlatform::makeContextCurrent() {
+    if (!step("makeContextCurrent")) return false;
+    return openTestGlContext();
 }

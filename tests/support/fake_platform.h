@@ -38,7 +38,7 @@ public:
     bool choosePixelFormat(const PixelFormatRequest& request) override;
     bool setPixelFormat() override { return step("setPixelFormat"); }
     bool createContext() override { return step("createContext"); }
-    bool makeContextCurrent() override { return step("makeContextCurrent"); }
+    bool makeContextCurrent() override;  // the real test context becomes current, for the scene
     bool makeNoContextCurrent() override { return step("makeNoContextCurrent"); }
     bool deleteContext() override { return step("deleteContext"); }
     void showWindow() override { calls.push_back("showWindow"); }

@@ -1,0 +1,74 @@
+// platform_headless.cpp -- a fixed-step clock and scripted keys over a real offscreen context
+#include "app/platform_headless.h"
+
+#include <SDL2/SDL.h>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/loop.h"
+
+HeadlessPlatform::HeadlessPlatform(float frameSeconds)
+    : step_(int64_t(std::lround(double(frameSeconds) * double(stepsPerSecond)))) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+}
+
+void HeadlessPlatform::queueEvent(const PlatformEvent& event) {
+    if (scriptCount_ == scriptRoom) return;
+    script_[(scriptFirst_ + scriptCount_) % scriptRoom] = event;
+    scriptCount_++;
+}
+
+void HeadlessPlatform::press(int key) {
+    PlatformEvent event{EventType::KeyDown};
+    event.key = key;
+    queueEvent(event);
+}
+
+void HeadlessPlatform::release(int key) {
+    PlatformEvent event{EventType::KeyUp};
+    event.key = key;
+    queueEvent(event);
+}
+
+bool HeadlessPlatform::changeDisplayMode(int, int, int) { return offerDisplayMode; }
+
+bool HeadlessPlatform::pollEvent(PlatformEvent& event) {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the offscreen window's own events mean nothing here
+    if (scriptCount_ == 0) return false;
+    event = script_[scriptFirst_];
+    scriptFirst_ = (scriptFirst_ + 1) % scriptRoom;
+    scriptCount_--;
+    return true;
+}
+
+void HeadlessPlatform::postQuit(int code) {
+    PlatformEvent quit{EventType::Quit};
+    quit.quitCode = code;
+    queueEvent(quit);
+}
+
+void HeadlessPlatform::swapBuffers() { swaps++; }
+
+bool HeadlessPlatform::counterFrequency(int64_t& steps) {
+    steps = stepsPerSecond;
+    return true;
+}
+
+int64_t HeadlessPlatform::counter() {
+    now_ += step_;
+    return now_;
+}
+
+MessageAnswer HeadlessPlatform::messageBox(const char* text, const char* caption, unsigned style) {
+    lastMessage = text;
+    lastCaption = caption;
+    messageCount++;
+    return (style & MessageYesNo) ? answer : MessageAnswer::Ok;
+}
+
+bool startHeadlessGame(HeadlessPlatform& headless) {
+    platform = &headless;
+    headless.answer = MessageAnswer::No;
+    return startGame();
+}

@@ -1,0 +1,49 @@
+// platform_headless.h -- the real loop with a clock, keys and answers the caller decides
+//
+// The window and its OpenGL context are real (SDL's offscreen driver, no display needed); the
+// counter moves by a fixed step at every reading, so every frame takes exactly that step; events
+// come only from press/release; message boxes are answered at once and remembered. Tests, the
+// autopilot and the benchmarks run the game through this, pass by pass, with runPass().
+#pragma once
+
+#include "app/platform_sdl.h"
+
+class HeadlessPlatform : public SdlPlatform {
+public:
+    static constexpr int64_t stepsPerSecond = 1000000;
+
+    explicit HeadlessPlatform(float frameSeconds = 1.0f / 60.0f);
+
+    void press(int key);    // queues a key-down event
+    void release(int key);  // queues a key-up event
+    void queueEvent(const PlatformEvent& event);
+    bool hasQueuedEvents() const { return scriptCount_ > 0; }
+
+    // What message boxes answer, and the last one shown.
+    MessageAnswer answer = MessageAnswer::No;
+    const char* lastMessage = nullptr;
+    const char* lastCaption = nullptr;
+    int messageCount = 0;
+    int swaps = 0;
+    bool offerDisplayMode = false;
+
+    bool changeDisplayMode(int width, int height, int colourBits) override;
+    bool pollEvent(PlatformEvent& event) override;
+    void postQuit(int code) override;
+    void swapBuffers() override;  // counted only: the back buffer stays readable
+    bool counterFrequency(int64_t& steps) override;
+    int64_t counter() override;
+    MessageAnswer messageBox(const char* text, const char* caption, unsigned style) override;
+
+private:
+    static constexpr int scriptRoom = 64;
+    int64_t now_ = 0;
+    int64_t step_;
+    PlatformEvent script_[scriptRoom] = {};
+    int scriptFirst_ = 0;
+    int scriptCount_ = 0;
+};
+
+// Installs the platform, answers the start question with No and opens the first window, which
+// initialises the scene from Data/ in the working directory. False if that failed.
+bool startHeadlessGame(HeadlessPlatform& headless);

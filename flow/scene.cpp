@@ -1,0 +1,151 @@
+// scene.cpp -- draws the game back to front, moving the camera and waking viruses on the way
+#include "flow/scene.h"
+
+#include <GL/gl.h>
+
+#include "app/timer.h"
+#include "assets/sprites.h"
+#include "assets/textures.h"
+#include "game/player.h"
+#include "game/projectile.h"
+#include "world/level.h"
+#include "world/tunnel.h"
+
+// At the sprites' depth of 5 this frustum spans 1066 2/3 x 800 world units around the camera.
+constexpr double frustumHalfWidth = 320.0;
+constexpr double frustumHalfHeight = 240.0;
+constexpr double frustumNear = 3.0;
+constexpr double frustumFar = 500.0;
+
+constexpr float orbCullX = 600.0f;  // orbs this far from the camera or more are not drawn
+constexpr float wakeX = 480.0f;     // dormant viruses wake strictly inside this distance
+
+constexpr float hudWidth = 640.0f;
+constexpr float hudHeight = 480.0f;
+constexpr float barHeight = 16.0f;
+constexpr float titleWidth = 48.0f;
+
+static int spriteKind(VirusKind kind) { return int(kind); }
+
+static void drawOrbs() {
+    for (int i = 0; i < currentLevel.orbCount; i++) {
+        const Orb& orb = currentLevel.orbAt(i);
+        if (orb.isSpent()) continue;
+        CameraOffset at = currentLevel.toCamera(orb.x, orb.y);
+        if (at.x <= -orbCullX || at.x >= orbCullX) continue;
+        drawSpriteRotated(orbSprite, at.x, at.y, player.spin);
+        drawSprite(orbFrames[overlayFrame(i)], at.x, at.y);
+    }
+}
+
+// The craft is drawn where it stood before this frame's camera move.
+static void drawCraftAndFollow() {
+    CameraOffset at = currentLevel.toCamera(player.x, player.y);
+    currentLevel.followPlayer(at.x, at.y);
+    drawSpriteRotated(playerSprite, at.x, at.y, player.spin);
+    drawSprite(playerFrames[overlayFrame(0)], at.x, at.y);
+}
+
+static void drawShots() {
+    for (int i = 0; i < projectileCount(); i++) {
+        const Projectile& shot = projectileAt(i);
+        if (shot.isFree()) continue;
+        CameraOffset at = currentLevel.toCamera(shot.x, shot.y);
+        const Sprite& sprite = projectileSprites[int(shot.kind)];
+        if (shot.isBursting())
+            drawSpriteScaled(sprite, at.x, at.y, shot.heading, shot.burstScale(), shot.burstAlpha());
+        else
+            drawSpriteRotated(sprite, at.x, at.y, shot.heading);
+    }
+}
+
+// Live viruses are not culled: a dormant one far off screen is drawn too.
+static void drawLiveViruses() {
+    for (int i = 0; i < currentLevel.virusCount; i++) {
+        Virus& virus = currentLevel.virusAt(i);
+        CameraOffset at = currentLevel.toCamera(virus.x, virus.y);
+        if (virus.isDormant() && at.x > -wakeX && at.x < wakeX) virus.activate();
+        if (!virus.isActive() && !virus.isDormant()) continue;
+        int kind = spriteKind(virus.kind);
+        drawSpriteRotated(virusSprites[kind], at.x, at.y, virus.rotation);
+        drawSprite(virusFrames[kind][overlayFrame(i)], at.x, at.y);
+    }
+}
+
+// Drawn after every live one, so a growing, fading virus lies over the rest of the world.
+static void drawDyingViruses() {
+    for (int i = 0; i < currentLevel.virusCount; i++) {
+        const Virus& virus = currentLevel.virusAt(i);
+        if (!virus.isDying()) continue;
+        CameraOffset at = currentLevel.toCamera(virus.x, virus.y);
+        int kind = spriteKind(virus.kind);
+        float scale = virus.dyingScale();
+        float alpha = virus.dyingAlpha();
+        drawSpriteScaled(virusSprites[kind], at.x, at.y, virus.rotation, scale, alpha);
+        drawSpriteScaled(virusFrames[kind][0], at.x, at.y, virus.rotation, scale, alpha);
+    }
+}
+
+void drawGameScene() {
+    player.spin -= frameDelta * player.tilt;
+    resetBoundTexture();
+
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-frustumHalfWidth, frustumHalfWidth, -frustumHalfHeight, frustumHalfHeight, frustumNear, frustumFar);
+    glMatrixMode(GL_MODELVIEW);
+
+    drawTunnel(currentLevel);
+    drawOrbs();
+    drawCraftAndFollow();
+    drawShots();
+    drawLiveViruses();
+    drawDyingViruses();
+    drawHud();
+}
+
+static void drawBar(float bottom, float length) {
+    glBegin(GL_QUADS);
+    glVertex2f(0, bottom);
+    glVertex2f(length, bottom);
+    glVertex2f(length, bottom + barHeight);
+    glVertex2f(0, bottom + barHeight);
+    glEnd();
+}
+
+// One half of the titles picture over the left end of a bar.
+static void drawTitle(float bottom, float t0, float t1) {
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, t0);
+    glVertex2f(0, bottom);
+    glTexCoord2f(1, t0);
+    glVertex2f(titleWidth, bottom);
+    glTexCoord2f(1, t1);
+    glVertex2f(titleWidth, bottom + barHeight);
+    glTexCoord2f(0, t1);
+    glVertex2f(0, bottom + barHeight);
+    glEnd();
+}
+
+void drawHud() {
+    glDisable(GL_TEXTURE_2D);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glOrtho(0, hudWidth, 0, hudHeight, -1, 1);
+
+    glColor4f(0.5f, 0.0f, 0.0f, 1.0f);
+    drawBar(0, player.health * hudWidth);
+    glColor4f(0.0f, 0.5f, 0.0f, 1.0f);
+    float share = float(currentLevel.virusesLeft) / float(currentLevel.killableCount);
+    drawBar(barHeight, share * hudWidth);
+
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, textures.barTitlesTexture.textureName);  // not through the sprite cache
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    drawTitle(0, 0.5f, 1.0f);         // health: the upper half of the picture
+    drawTitle(barHeight, 0.0f, 0.5f); // progress: the lower half
+}

@@ -1,0 +1,8 @@
+// scene.h -- the playing picture: tunnel, orbs, craft, shots, viruses and the HUD
+#pragma once
+
+// One frame of play. Also moves the camera after the craft and wakes viruses coming into view.
+void drawGameScene();
+
+// The health and progress bars with their titles, drawn last over everything.
+void drawHud();
