@@ -7,25 +7,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/message.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underAddressSanitizer = true;
-#elif defined(__has_feature)
+// A picture too large for memory must reach the reader as a failed allocation, as it does
+// without the sanitizer, not end the process.
+#if defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool underAddressSanitizer = true;
-#else
-constexpr bool underAddressSanitizer = false;
+#define TARVENNA_ASAN 1
 #endif
-#else
-constexpr bool underAddressSanitizer = false;
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(TARVENNA_ASAN)
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
 #endif
 
 using Bytes = std::vector<uint8_t>;
@@ -311,7 +308,6 @@ TEST_F(TgaReaderTest, hugeHeaderOnShortFileIsRefusedWithoutReservingMemory) {
 }
 
 TEST_F(TgaReaderTest, pictureTooLargeForMemoryIsReportedNotFatal) {
-    if (underAddressSanitizer) GTEST_SKIP() << "the sanitizer's allocator ends the process instead of failing";
     // Sparse files as long as their headers claim: every check but the allocation passes.
     constexpr uint64_t pixelCount = uint64_t(largestSide) * largestSide;
     constexpr uint64_t plainLength = 18 + pixelCount * 4;
