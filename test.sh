@@ -6,6 +6,13 @@ tools/setup.sh
 jobs="$(nproc)"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTARVENNA_SANITIZE=ON -DTARVENNA_WERROR=ON >/dev/null
 cmake --build build-test -j"$jobs"
+# A short run of the picture reader's fuzzer; tools/run-fuzz.sh SECONDS runs it longer.
+echo "Fuzzing the TGA reader for 10 seconds"
+if ! tools/run-fuzz.sh 10 >build-test/fuzz.log 2>&1; then
+  tail -n 40 build-test/fuzz.log
+  echo "The fuzzer found a fault; the input is in build-fuzz/tga-crash-*"
+  exit 1
+fi
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1"
 ctest --test-dir build-test --output-on-failure -j"$jobs"
