@@ -1,0 +1,217 @@
+// game_driver.cpp -- starts the game headless, runs its passes and reads its pictures back
+#define GL_GLEXT_PROTOTYPES 1  // the pipeline statistics query of OpenGL 4.6
+#include "support/game_driver.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "app/loop.h"
+#include "app/timer.h"
+#include "app/window.h"
+#include "assets/tga.h"
+#include "flow/states.h"
+#include "game/player.h"
+#include "game/projectile.h"
+#include "game/random.h"
+#include "world/level.h"
+
+constexpr uint32_t startRandomState = 1;  // the generator's state when the program starts
+constexpr float startAnimTimer = 0.6f;    // one animation step, as at program start
+constexpr int clockSettleFrames = 5;      // the frame timer averages this many steps
+constexpr int rgbaBytes = 4;
+
+static std::optional<HeadlessPlatform> headlessPlatform;
+static bool gameRunning = false;
+
+// A window still open when the test process ends is released like the game releases it.
+static struct WindowCloser {
+    ~WindowCloser() {
+        if (gameRunning) destroyWindow();
+        gameRunning = false;
+    }
+} windowCloser;
+
+bool GameDriver::start() {
+    if (gameRunning) destroyWindow();
+    gameRunning = false;
+    headlessPlatform.emplace(driverFrameSeconds);
+
+    std::fill(std::begin(keyDown), std::end(keyDown), 0);
+    windowActive = true;
+    fullScreenMode = true;
+    pixelFormatRequest.colourBits = 0;
+    levelIndex = 0;
+    player = Player{};
+    animTimer = startAnimTimer;
+    animFrame = 0;
+    setGameRandomState(startRandomState);
+    gameState = GameState::Menu;
+
+    if (!startHeadlessGame(*headlessPlatform)) return false;
+    gameRunning = true;
+    frames(clockSettleFrames);
+    animTimer = startAnimTimer;
+    animFrame = 0;
+    return gameRunning;
+}
+
+bool GameDriver::running() const { return gameRunning; }
+
+HeadlessPlatform& GameDriver::headless() { return *headlessPlatform; }
+
+void GameDriver::press(int key) { headlessPlatform->press(key); }
+
+void GameDriver::release(int key) { headlessPlatform->release(key); }
+
+bool GameDriver::pass() {
+    if (!gameRunning) return false;
+    if (!runPass()) gameRunning = false;
+    return gameRunning;
+}
+
+void GameDriver::settle() {
+    while (gameRunning && headlessPlatform->hasQueuedEvents()) pass();
+}
+
+int GameDriver::frames(int count) {
+    int run = 0;
+    while (run < count && gameRunning) {
+        settle();
+        if (!pass()) return run + 1;
+        run++;
+    }
+    return run;
+}
+
+void GameDriver::tap(int key) {
+    press(key);
+    frames(1);
+    release(key);
+    settle();
+}
+
+int GameDriver::exitCode() const { return loopExitCode(); }
+
+void GameDriver::play() { tap(keyP); }
+
+void GameDriver::clearStage() {
+    for (int i = 0; i < currentLevel.orbCount; i++) currentLevel.orbAt(i).state = OrbState::Spent;
+    for (int i = 0; i < currentLevel.virusCount; i++) currentLevel.virusAt(i).phase = VirusPhase::Dead;
+    for (int i = 0; i < projectileCount(); i++) projectileAt(i).phase = ProjectilePhase::Free;
+}
+
+static void viewport(GLint view[4]) { glGetIntegerv(GL_VIEWPORT, view); }
+
+int GameDriver::viewWidth() const {
+    GLint view[4];
+    viewport(view);
+    return view[2];
+}
+
+int GameDriver::viewHeight() const {
+    GLint view[4];
+    viewport(view);
+    return view[3];
+}
+
+std::vector<uint8_t> GameDriver::readPicture() const {
+    const int width = viewWidth();
+    const int height = viewHeight();
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * rgbaBytes);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+bool GameDriver::savePicture(const char* path) const {
+    const int width = viewWidth();
+    const int height = viewHeight();
+    std::vector<uint8_t> pixels = readPicture();
+    FILE* file = std::fopen(path, "wb");
+    if (!file) return false;
+    std::fprintf(file, "P6\n%d %d\n255\n", width, height);
+    for (int y = height - 1; y >= 0; y--)
+        for (int x = 0; x < width; x++) std::fwrite(&pixels[(size_t(y) * width + x) * rgbaBytes], 1, 3, file);
+    std::fclose(file);
+    return true;
+}
+
+bool GameDriver::canCountPrimitives() const {
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return extensions && std::strstr(extensions, "GL_ARB_pipeline_statistics_query");
+}
+
+uint32_t GameDriver::framePrimitives() {
+    settle();
+    GLuint query = 0;
+    glGenQueries(1, &query);
+    glBeginQuery(GL_PRIMITIVES_SUBMITTED_ARB, query);
+    pass();
+    glEndQuery(GL_PRIMITIVES_SUBMITTED_ARB);
+    GLuint submitted = 0;
+    glGetQueryObjectuiv(query, GL_QUERY_RESULT, &submitted);
+    glDeleteQueries(1, &query);
+    return submitted;
+}
+
+// ---- pictures ----
+
+bool Picture::load(const char* path) {
+    TextureImage image;
+    if (!readTgaFile(image, path)) return false;
+    width_ = int(image.width);
+    height_ = int(image.height);
+    channels_ = int(image.bitsPerPixel / 8);
+    pixels_.assign(image.pixels, image.pixels + size_t(width_) * size_t(height_) * size_t(channels_));
+    std::free(image.pixels);
+    return true;
+}
+
+Colour Picture::texel(int column, int row) const {
+    column = ((column % width_) + width_) % width_;
+    row = ((row % height_) + height_) % height_;
+    const uint8_t* p = &pixels_[(size_t(row) * width_ + column) * channels_];
+    const float opaque = 255.0f;
+    return {float(p[0]), float(p[1]), float(p[2]), channels_ == rgbaBytes ? float(p[3]) : opaque};
+}
+
+// Texel centres lie at half-integers, as OpenGL's linear filter takes them.
+Colour Picture::sample(float s, float t) const {
+    const float u = s * float(width_) - 0.5f;
+    const float v = t * float(height_) - 0.5f;
+    const int column = int(std::floor(u));
+    const int row = int(std::floor(v));
+    const float fu = u - float(column);
+    const float fv = v - float(row);
+    const Colour c00 = texel(column, row), c10 = texel(column + 1, row);
+    const Colour c01 = texel(column, row + 1), c11 = texel(column + 1, row + 1);
+    auto mix = [&](float a00, float a10, float a01, float a11) {
+        return (a00 * (1 - fu) + a10 * fu) * (1 - fv) + (a01 * (1 - fu) + a11 * fu) * fv;
+    };
+    return {mix(c00.r, c10.r, c01.r, c11.r), mix(c00.g, c10.g, c01.g, c11.g), mix(c00.b, c10.b, c01.b, c11.b),
+            mix(c00.a, c10.a, c01.a, c11.a)};
+}
+
+Colour blendOver(const Colour& src, float alpha, const Colour& dst) {
+    const float full = 255.0f;
+    const float share = src.a / full * alpha;
+    return {src.r * share + dst.r * (1 - share), src.g * share + dst.g * (1 - share),
+            src.b * share + dst.b * (1 - share), src.a * share + dst.a * (1 - share)};
+}
+
+Colour pixelOf(const std::vector<uint8_t>& picture, int width, int x, int y) {
+    const uint8_t* p = &picture[(size_t(y) * width + x) * rgbaBytes];
+    return {float(p[0]), float(p[1]), float(p[2]), float(p[3])};
+}
+
+float colourDistance(const Colour& a, const Colour& b) {
+    return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
+}
