@@ -193,7 +193,7 @@ TEST_F(TgaReaderTest, everyRefusalShowsOneMessageAndKeepsNoMemory) {
         {"eleven header bytes", firstBytes(plain, 11), "Could not read file header"},
         {"image ID present", withByte(plain, 0, 1) + plainBody, wrongType, "Invalid Image"},
         {"colour map present", withByte(plain, 1, 1) + plainBody, wrongType, "Invalid Image"},
-        {"colour-map specification not zero", withByte(plain, 5, 1) + plainBody, wrongType, "Invalid Image"},
+        {"colour-map fields not zero", withByte(plain, 5, 1) + plainBody, wrongType, "Invalid Image"},
         {"x origin not zero", withByte(plain, 8, 1) + plainBody, wrongType, "Invalid Image"},
         {"y origin not zero", withByte(plain, 11, 1) + plainBody, wrongType, "Invalid Image"},
         {"type 1 (colour-mapped)", withByte(plain, 2, 1) + plainBody, wrongType, "Invalid Image"},
