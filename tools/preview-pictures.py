@@ -1,0 +1,296 @@
+#!/usr/bin/env python3
+"""Preview of Tarvenna's pictures as the game shows them (standard library only).
+
+    tools/preview-pictures.py [OUT_DIR]      (default: /tmp/preview)
+
+Reads the ten Data/*.tga files and writes PNG files to OUT_DIR:
+
+- <name>.png          each picture as a person sees it (top row first);
+- screen-<name>.png   the six screens stretched to an 800 x 600 window with
+                      their buttons drawn where the game draws them (Part 5.1);
+- scene.png           a mock game frame at 800 x 600: the tunnel mapped as in
+                      Part 3.3 (u every 1024 units, v wall to wall, bowing
+                      away), the sprites at their draw sizes (0.75 px per
+                      unit), overlays on bodies, a dying virus and a bursting
+                      shot, the HUD bars with their titles (Part 5.2);
+- scene-zoom.png      the middle of scene.png at 2x, to judge the sprites;
+- sprites.png         every thing of the sheet at its in-game size with its
+                      three overlay frames, over the tunnel texture.
+
+Texture lookups follow OpenGL: t = 0 is the first row stored in the file,
+linear filtering, no mipmaps, repeat wrap, straight alpha blended with
+SRC_ALPHA / ONE_MINUS_SRC_ALPHA.
+"""
+
+import math
+import os
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import picture_io  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DATA = os.path.join(HERE, "..", "Data")
+
+
+class Texture:
+    """A picture in OpenGL row order (row 0 = first row stored = t near 0), RGBA."""
+
+    def __init__(self, name):
+        with open(os.path.join(DATA, name), "rb") as f:
+            w, h, ch, px = picture_io.decode_tga(f.read())
+        self.w, self.h = w, h
+        rgba = px if ch == 4 else bytearray(
+            b for i in range(w * h) for b in (*px[3 * i:3 * i + 3], 255))
+        stride = w * 4
+        gl = bytearray(len(rgba))
+        for y in range(h):
+            gl[y * stride:(y + 1) * stride] = rgba[(h - 1 - y) * stride:(h - y) * stride]
+        self.px = gl
+        self.top_down = rgba
+
+    def sample(self, s, t):
+        """Bilinear sample with repeat wrap; returns (r, g, b, a) floats 0..255."""
+        w, h, px = self.w, self.h, self.px
+        x = s * w - 0.5
+        y = t * h - 0.5
+        x0 = math.floor(x)
+        y0 = math.floor(y)
+        fx = x - x0
+        fy = y - y0
+        x0 %= w
+        y0 %= h
+        x1 = (x0 + 1) % w
+        y1 = (y0 + 1) % h
+        i00 = (y0 * w + x0) * 4
+        i10 = (y0 * w + x1) * 4
+        i01 = (y1 * w + x0) * 4
+        i11 = (y1 * w + x1) * 4
+        a = (1 - fx) * (1 - fy)
+        b = fx * (1 - fy)
+        c = (1 - fx) * fy
+        d = fx * fy
+        return tuple(px[i00 + k] * a + px[i10 + k] * b + px[i01 + k] * c + px[i11 + k] * d
+                     for k in range(4))
+
+
+class Canvas:
+    def __init__(self, w, h, colour=(0, 0, 0)):
+        self.w, self.h = w, h
+        self.px = bytearray(bytes(colour) * (w * h))
+
+    def blend(self, x, y, rgba, alpha=1.0):
+        """Blends a colour at pixel (x, y), y measured from the TOP."""
+        r, g, b, a = rgba
+        a = a / 255.0 * alpha
+        if a <= 0:
+            return
+        i = (y * self.w + x) * 3
+        p = self.px
+        p[i] = int(p[i] * (1 - a) + r * a + 0.5)
+        p[i + 1] = int(p[i + 1] * (1 - a) + g * a + 0.5)
+        p[i + 2] = int(p[i + 2] * (1 - a) + b * a + 0.5)
+
+    def quad(self, tex, cx, cy, width, height, angle, s0, s1, t0, t1, alpha=1.0, flip_y=True):
+        """Draws a sprite quad centred at (cx, cy) in pixels (y up from the
+        bottom of the canvas), width x height pixels, turned by `angle` degrees
+        counter-clockwise, texture rectangle s0..s1 x t0..t1."""
+        ca = math.cos(math.radians(angle))
+        sa = math.sin(math.radians(angle))
+        hw, hh = width / 2.0, height / 2.0
+        ext = abs(hw * ca) + abs(hh * sa), abs(hw * sa) + abs(hh * ca)
+        x_lo = max(0, int(math.floor(cx - ext[0])))
+        x_hi = min(self.w - 1, int(math.ceil(cx + ext[0])))
+        y_lo = max(0, int(math.floor(cy - ext[1])))
+        y_hi = min(self.h - 1, int(math.ceil(cy + ext[1])))
+        for yb in range(y_lo, y_hi + 1):
+            py = yb + 0.5 - cy
+            for x in range(x_lo, x_hi + 1):
+                px = x + 0.5 - cx
+                lx = px * ca + py * sa
+                ly = -px * sa + py * ca
+                if -hw <= lx <= hw and -hh <= ly <= hh:
+                    s = s0 + (lx + hw) / width * (s1 - s0)
+                    t = t0 + (ly + hh) / height * (t1 - t0)
+                    self.blend(x, self.h - 1 - yb, tex.sample(s, t), alpha)
+
+    def fill(self, x0, y0, x1, y1, rgb):
+        """Solid rectangle in pixels, y up from the bottom."""
+        for yb in range(max(0, y0), min(self.h, y1)):
+            y = self.h - 1 - yb
+            for x in range(max(0, x0), min(self.w, x1)):
+                i = (y * self.w + x) * 3
+                self.px[i:i + 3] = bytes(rgb)
+
+    def save(self, path):
+        picture_io.write_png(path, self.w, self.h, 3, self.px)
+
+
+# Sheet layout (Part 2.3): (row, column) -> (height, width) in world units.
+THINGS = {  # name: (row, height, width)
+    "craft": (0, 75, 75), "orb": (1, 35, 35), "hopper": (3, 125, 85),
+    "barrier": (4, 115, 85), "spinner": (5, 105, 85), "stalker": (6, 95, 85),
+    "drifter": (7, 85, 85),
+}
+SHOT_SIZES = [65, 55, 95, 65]
+PX_PER_UNIT = 0.75
+
+
+def cell(row, col):
+    return col / 4.0, (col + 1) / 4.0, row / 8.0, (row + 1) / 8.0
+
+
+def draw_thing(cv, sheet, name, x, y, frame, angle=0.0, scale=1.0, alpha=1.0, body_angle=None):
+    row, h, w = THINGS[name]
+    k = PX_PER_UNIT * scale
+    ba = angle if body_angle is None else body_angle
+    cv.quad(sheet, x, y, w * k, h * k, ba, *cell(row, 0), alpha=alpha)
+    cv.quad(sheet, x, y, w * k, h * k, angle, *cell(row, 1 + frame), alpha=alpha)
+
+
+def draw_shot(cv, sheet, kind, x, y, heading, scale=1.0, alpha=1.0):
+    size = SHOT_SIZES[kind] * PX_PER_UNIT * scale
+    cv.quad(sheet, x, y, size, size, heading, *cell(2, kind), alpha=alpha)
+
+
+def draw_tunnel(cv, wall, cam_x, cam_y, floor_y, ceil_y):
+    """The tunnel of Part 3.3 for straight walls, as seen through the
+    frustum of Part 5.2 (sprites' depth 5 shows 0.75 px per unit)."""
+    half = (ceil_y - floor_y) / 2.0
+    mid = (ceil_y + floor_y) / 2.0
+    depth = half * 0.006
+    rows = []
+    for j in range(10):
+        if j == 0:
+            y, z = floor_y, -5.0
+        elif j == 9:
+            y, z = ceil_y, -5.0
+        else:
+            w = j * 3.141592 / 9 - 1.570796
+            y, z = mid + math.sin(w) * half, -5 - math.cos(w) * depth
+        k = PX_PER_UNIT * 5.0 / -z
+        rows.append((cv.h / 2.0 + (y - cam_y) * k, k))
+    for yb in range(cv.h):
+        sy = yb + 0.5
+        for j in range(9):
+            (ya, ka), (yb2, kb) = rows[j], rows[j + 1]
+            if ya <= sy <= yb2:
+                f = (sy - ya) / (yb2 - ya)
+                break
+        else:
+            continue
+        k = ka + (kb - ka) * f
+        v = (j + f) / 9.0
+        for x in range(cv.w):
+            wx = cam_x + (x + 0.5 - cv.w / 2.0) / k
+            t = int(wx)
+            r = math.fmod(t, 1024)
+            u = r / 1024.0
+            cv.blend(x, cv.h - 1 - yb, wall.sample(u, v))
+
+
+def scene(out, sheet, wall, titles):
+    cv = Canvas(800, 600)
+    cam_x, cam_y = 2300.0, 100.0
+    draw_tunnel(cv, wall, cam_x, cam_y, -200.0, 400.0)
+
+    def at(wx, wy):
+        return 400 + (wx - cam_x) * PX_PER_UNIT, 300 + (wy - cam_y) * PX_PER_UNIT
+
+    # orbs: three loose ones and a chain of two behind the craft
+    for i, (wx, wy) in enumerate([(2620, -120), (2680, -140), (2740, -125),
+                                  (2105, 95), (2065, 105)]):
+        draw_thing(cv, sheet, "orb", *at(wx, wy), frame=i % 3, body_angle=37 * i)
+    draw_thing(cv, sheet, "craft", *at(2160, 80), frame=0, body_angle=-25)
+    # shots
+    draw_shot(cv, sheet, 0, *at(2330, 180), heading=200)
+    draw_shot(cv, sheet, 0, *at(2250, 210), heading=210)
+    draw_shot(cv, sheet, 1, *at(2490, -30), heading=43)
+    draw_shot(cv, sheet, 1, *at(2530, 30), heading=86)
+    draw_shot(cv, sheet, 1, *at(2460, 10), heading=129)
+    draw_shot(cv, sheet, 2, *at(2420, -150), heading=168)
+    draw_shot(cv, sheet, 0, *at(2190, 120), heading=180, scale=2.0, alpha=0.5)
+    # viruses
+    draw_thing(cv, sheet, "stalker", *at(2480, 240), frame=1)
+    draw_thing(cv, sheet, "spinner", *at(2560, 40), frame=2)
+    draw_thing(cv, sheet, "drifter", *at(2350, -60), frame=0, body_angle=-30)
+    draw_thing(cv, sheet, "barrier", *at(2700, 290), frame=1)
+    draw_thing(cv, sheet, "hopper", *at(2620, -110 + 62), frame=0)
+    draw_thing(cv, sheet, "drifter", *at(1970, 290), frame=0, angle=60, scale=2.5, alpha=0.7)
+    # HUD (Part 5.2), drawn in the 640 x 480 frame stretched to 800 x 600
+    sx, sy = 800 / 640.0, 600 / 480.0
+    cv.fill(0, 0, int(0.7 * 640 * sx), int(16 * sy), (128, 0, 0))
+    cv.fill(0, int(16 * sy), int(0.6 * 640 * sx), int(32 * sy), (0, 128, 0))
+    cv.quad(titles, 24 * sx, 8 * sy, 48 * sx, 16 * sy, 0, 0, 1, 0.5, 1)
+    cv.quad(titles, 24 * sx, 24 * sy, 48 * sx, 16 * sy, 0, 0, 1, 0, 0.5)
+    cv.save(os.path.join(out, "scene.png"))
+
+    zoom = Canvas(800, 600)
+    for y in range(600):
+        for x in range(800):
+            sxp, syp = 200 + x // 2, 150 + y // 2
+            i = (syp * 800 + sxp) * 3
+            j = (y * 800 + x) * 3
+            zoom.px[j:j + 3] = cv.px[i:i + 3]
+    zoom.save(os.path.join(out, "scene-zoom.png"))
+
+
+def sprite_sheet_preview(out, sheet, wall):
+    cv = Canvas(800, 520)
+    for y in range(cv.h):
+        for x in range(cv.w):
+            cv.blend(x, y, wall.sample(x / 700.0, 0.25 + 0.5 * y / cv.h))
+    names = ["craft", "orb", "drifter", "stalker", "spinner", "barrier", "hopper"]
+    for i, name in enumerate(names):
+        x = 60 + i * 110
+        for f in range(3):
+            draw_thing(cv, sheet, name, x, 420 - f * 120, frame=f, body_angle=25 * f)
+    for k in range(4):
+        draw_shot(cv, sheet, k, 60 + k * 110, 60, heading=0)
+        draw_shot(cv, sheet, k, 60 + k * 110 + 55, 60, heading=135, scale=0.8)
+    cv.save(os.path.join(out, "sprites.png"))
+
+
+def screens(out, textures, buttons):
+    layout = {
+        "menu": [(240, 400, 80, 120, 0.375, 0.5), (240, 400, 140, 180, 0.75, 0.875),
+                 (240, 400, 200, 240, 0.625, 0.75), (240, 400, 260, 300, 0.5, 0.625)],
+        "help": [(460, 620, 20, 60, 0.875, 1.0)],
+        "controls": [(460, 620, 20, 60, 0.875, 1.0)],
+    }
+    sx, sy = 800 / 640.0, 600 / 480.0
+    for name, tex in textures.items():
+        cv = Canvas(800, 600)
+        cv.quad(tex, 400, 300, 800, 600, 0, 0, 1, 0, 1)
+        for x0, x1, y0, y1, t0, t1 in layout.get(name, []):
+            cv.quad(buttons, (x0 + x1) / 2 * sx, (y0 + y1) / 2 * sy, (x1 - x0) * sx,
+                    (y1 - y0) * sy, 0, 0, 1, t0, t1)
+        cv.save(os.path.join(out, f"screen-{name}.png"))
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else "/tmp/preview"
+    os.makedirs(out, exist_ok=True)
+    names = ["viruses", "background", "barTitles", "buttons", "menu", "controls", "help",
+             "gameover", "levelcompleted", "gamecompleted"]
+    tex = {}
+    for n in names:
+        if not os.path.exists(os.path.join(DATA, n + ".tga")):
+            print(f"skipping {n}: Data/{n}.tga not there")
+            continue
+        tex[n] = Texture(n + ".tga")
+        t = tex[n]
+        picture_io.write_png(os.path.join(out, n + ".png"), t.w, t.h, 4, t.top_down)
+    only = os.environ.get("PREVIEW_ONLY", "")
+    if (not only or "scene" in only) and all(n in tex for n in names[:3]):
+        scene(out, tex["viruses"], tex["background"], tex["barTitles"])
+    if (not only or "sprites" in only) and all(n in tex for n in names[:2]):
+        sprite_sheet_preview(out, tex["viruses"], tex["background"])
+    if (not only or "screens" in only) and "buttons" in tex:
+        screens(out, {n: tex[n] for n in names[4:] if n in tex}, tex["buttons"])
+    print(f"previews written to {out}")
+
+
+if __name__ == "__main__":
+    main()
