@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Sanity check of the shipped pictures: every Data/*.tga must be a file the
-game's reader accepts (spec Part 2.1) with power-of-two sizes.
+game's reader accepts, with power-of-two sizes.
 
     tools/check-pictures.py [DATA_DIR]      (default: Data/ next to tools/)
 
 Checks per file: ID length 0, no colour map, image type 2 or 10, colour-map
-specification and x/y origin 0, 24 or 32 bits, width and height non-zero
+fields and x/y origin 0, 24 or 32 bits, width and height non-zero
 powers of two; type 2 holds at least width x height pixels; a type 10 body
 decodes to exactly width x height pixels (no packet runs past the end).
 Also checks that all ten files the game reads are there.
@@ -39,7 +39,7 @@ def check(path):
     if kind not in (2, 10):
         raise ValueError(f"image type {kind}, must be 2 or 10")
     if any(data[3:12]):
-        raise ValueError("colour-map specification or origin not 0")
+        raise ValueError("colour-map fields or origin not 0")
     width, height, bits, descriptor = struct.unpack("<HHBB", data[12:18])
     if bits not in (24, 32):
         raise ValueError(f"{bits} bits per pixel, must be 24 or 32")

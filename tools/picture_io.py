@@ -3,8 +3,7 @@
 - read_png: decodes the 8-bit, non-interlaced RGB/RGBA PNG files that
   rsvg-convert writes.
 - write_png: writes an 8-bit RGB or RGBA PNG (used for previews).
-- encode_tga / decode_tga: the two TGA kinds the game reads (Part 2.1 of the
-  spec): image type 2 (uncompressed) and 10 (run-length), true colour,
+- encode_tga / decode_tga: the two TGA kinds the game reads: image type 2 (uncompressed) and 10 (run-length), true colour,
   24 or 32 bits, no image ID, no colour map, origin 0.
 
 Pixel buffers here are always "top-down" (row 0 is the top of the picture as a

@@ -7,12 +7,12 @@ Reads the ten Data/*.tga files and writes PNG files to OUT_DIR:
 
 - <name>.png          each picture as a person sees it (top row first);
 - screen-<name>.png   the six screens stretched to an 800 x 600 window with
-                      their buttons drawn where the game draws them (Part 5.1);
-- scene.png           a mock game frame at 800 x 600: the tunnel mapped as in
-                      Part 3.3 (u every 1024 units, v wall to wall, bowing
+                      their buttons drawn where the game draws them;
+- scene.png           a mock game frame at 800 x 600: the tunnel mapped as the game
+                      maps it (u every 1024 units, v wall to wall, bowing
                       away), the sprites at their draw sizes (0.75 px per
                       unit), overlays on bodies, a dying virus and a bursting
-                      shot, the HUD bars with their titles (Part 5.2);
+                      shot, the HUD bars with their titles;
 - scene-zoom.png      the middle of scene.png at 2x, to judge the sprites;
 - sprites.png         every thing of the sheet at its in-game size with its
                       three overlay frames, over the tunnel texture.
@@ -127,7 +127,7 @@ class Canvas:
         picture_io.write_png(path, self.w, self.h, 3, self.px)
 
 
-# Sheet layout (Part 2.3): (row, column) -> (height, width) in world units.
+# Sheet layout: (row, column) -> (height, width) in world units.
 THINGS = {  # name: (row, height, width)
     "craft": (0, 75, 75), "orb": (1, 35, 35), "hopper": (3, 125, 85),
     "barrier": (4, 115, 85), "spinner": (5, 105, 85), "stalker": (6, 95, 85),
@@ -155,8 +155,8 @@ def draw_shot(cv, sheet, kind, x, y, heading, scale=1.0, alpha=1.0):
 
 
 def draw_tunnel(cv, wall, cam_x, cam_y, floor_y, ceil_y):
-    """The tunnel of Part 3.3 for straight walls, as seen through the
-    frustum of Part 5.2 (sprites' depth 5 shows 0.75 px per unit)."""
+    """The tunnel for straight walls, as seen through the game's
+    frustum (sprites' depth 5 shows 0.75 px per unit)."""
     half = (ceil_y - floor_y) / 2.0
     mid = (ceil_y + floor_y) / 2.0
     depth = half * 0.006
@@ -218,7 +218,7 @@ def scene(out, sheet, wall, titles):
     draw_thing(cv, sheet, "barrier", *at(2700, 290), frame=1)
     draw_thing(cv, sheet, "hopper", *at(2620, -110 + 62), frame=0)
     draw_thing(cv, sheet, "drifter", *at(1970, 290), frame=0, angle=60, scale=2.5, alpha=0.7)
-    # HUD (Part 5.2), drawn in the 640 x 480 frame stretched to 800 x 600
+    # HUD, drawn in the 640 x 480 frame stretched to 800 x 600
     sx, sy = 800 / 640.0, 600 / 480.0
     cv.fill(0, 0, int(0.7 * 640 * sx), int(16 * sy), (128, 0, 0))
     cv.fill(0, int(16 * sy), int(0.6 * 640 * sx), int(32 * sy), (0, 128, 0))
