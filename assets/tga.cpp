@@ -6,7 +6,7 @@
 
 #include "app/message.h"
 
-constexpr int tgaHeaderBytes = 12;  // ID length, colour-map type, image type, colour-map spec, origin
+constexpr int tgaHeaderBytes = 12;  // ID length, colour-map type, image type, colour-map fields, origin
 constexpr int tgaInfoBytes = 6;     // width, height, depth, descriptor
 constexpr int maxBytesPerPixel = 4;
 constexpr int rawPacketLimit = 128;    // a packet header below this starts a raw packet
