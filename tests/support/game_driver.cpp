@@ -4,6 +4,8 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +40,14 @@ static struct WindowCloser {
     }
 } windowCloser;
 
+// Every window loads the OpenGL driver and its last release unloads it again. The leak checker
+// can then no longer name the driver's own leaks, which tests/lsan.supp lists by library, so the
+// libraries loaded with the first window stay loaded for the rest of the test process.
+static int keepLoaded(dl_phdr_info* info, size_t, void*) {
+    if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
 bool GameDriver::start() {
     if (gameRunning) destroyWindow();
     gameRunning = false;
@@ -56,6 +66,7 @@ bool GameDriver::start() {
 
     if (!startHeadlessGame(*headlessPlatform)) return false;
     gameRunning = true;
+    dl_iterate_phdr(keepLoaded, nullptr);
     frames(clockSettleFrames);
     animTimer = startAnimTimer;
     animFrame = 0;
