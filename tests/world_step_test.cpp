@@ -1,0 +1,410 @@
+// world_step_test.cpp -- the rules of one frame of play, run through the real loop with a fixed step
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "app/keys.h"
+#include "app/timer.h"
+#include "flow/states.h"
+#include "game/player.h"
+#include "game/projectile.h"
+#include "support/game_driver.h"
+#include "world/level.h"
+
+namespace {
+
+constexpr float stageX = 1000.0f;  // a wide stretch of the first tunnel
+constexpr float gravity = -160.0f;
+constexpr float orbGravity = 160.0f;
+constexpr float steering = 260.0f;
+constexpr float throwFactor = 1.5f;
+constexpr float strokeSpeed = 150.0f;
+constexpr float chainSpacing = 40.0f;
+constexpr float orbBounce = -0.7f;
+constexpr float craftBounce = -0.5f;
+constexpr float barrierRebound = 71.0f;
+constexpr float barrierShove = 71.0f;
+constexpr float contactDamage = 0.03f;
+constexpr float shotDamage = 0.05f;
+constexpr float dyingSeconds = 2.0f;
+constexpr float halfTurnUp = 1.5707964f;  // radians: straight up
+constexpr float onePlace = 1e-3f;         // positions after a square root
+
+float distance(float ax, float ay, float bx, float by) { return std::hypot(ax - bx, ay - by); }
+
+class WorldStep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(game.start()) << "the scene did not initialise; are the ten Data/ pictures there?";
+        game.play();
+        ASSERT_EQ(gameState, GameState::Playing);
+        game.clearStage();
+        middleY = (currentLevel.floorAt(stageX) + currentLevel.ceilingAt(stageX)) / 2;
+        currentLevel.cameraX = stageX;
+        currentLevel.cameraY = middleY;
+        placeCraft(stageX, middleY, 0.0f, 0.0f);
+        player.headOrb = -1;
+    }
+
+    static void placeCraft(float x, float y, float vx, float vy) {
+        player.x = x;
+        player.y = y;
+        player.vx = vx;
+        player.vy = vy;
+    }
+
+    static Virus& placeVirus(int index, const Virus& virus) {
+        Virus& placed = currentLevel.virusAt(index);
+        placed = virus;
+        placed.activate();
+        return placed;
+    }
+
+    static Orb& carriedOrb(int index, float x, float y) {
+        Orb& orb = currentLevel.orbAt(index);
+        orb = Orb(x, y);
+        orb.state = OrbState::Carried;
+        return orb;
+    }
+
+    // Where an explicit Euler step of the craft, with no keys and no wall, leaves it.
+    struct Motion {
+        float x, y, vx, vy;
+    };
+    static Motion craftStep(float x, float y, float vx, float vy, float ax) {
+        const float dt = frameDelta;
+        Motion m{x, y, vx + ax * dt, vy + gravity * dt};
+        m.x += m.vx * dt;
+        m.y += m.vy * dt;
+        return m;
+    }
+
+    GameDriver game;
+    float middleY = 0.0f;
+};
+
+// Space with two orbs trailing: the head flies at 1.5 times the craft's velocity plus the steering
+// push, strikes a Stalker, and the second throw finishes it off: counted once, dead 2 s later.
+TEST_F(WorldStep, twoThrownOrbsFinishAStalkerCountedOnceAndItIsDeadTwoSecondsLater) {
+    carriedOrb(0, stageX - chainSpacing, middleY);
+    carriedOrb(1, stageX - 2 * chainSpacing, middleY);
+    // It keeps its place while the craft stays between 130 and 180 units away.
+    Virus& stalker = placeVirus(5, Virus(VirusKind::Stalker, stageX + 160.0f, middleY));
+    stalker.keepDistance = 130.0f;
+    currentLevel.virusesLeft = 2;
+    const int leftBefore = currentLevel.virusesLeft;
+
+    game.frames(1);
+    ASSERT_EQ(player.headOrb, 0) << "the orb pass records the head of the chain";
+
+    player.vx = 100.0f;
+    player.vy = 0.0f;
+    game.press(keyD);
+    game.press(keySpace);
+    game.settle();
+    const float vx = player.vx;
+    const float vy = player.vy;
+    game.frames(1);
+    const Orb& first = currentLevel.orbAt(0);
+    ASSERT_TRUE(first.isThrown());
+    EXPECT_FLOAT_EQ(first.vx, throwFactor * vx + steering);
+    EXPECT_FLOAT_EQ(first.vy, throwFactor * vy - orbGravity * frameDelta);
+    EXPECT_EQ(player.headOrb, 1) << "the next carried orb heads the chain";
+
+    game.release(keySpace);
+    game.frames(1);
+    game.press(keySpace);
+    game.frames(1);
+    const Orb& second = currentLevel.orbAt(1);
+    ASSERT_TRUE(second.isThrown());
+    game.release(keySpace);
+    game.release(keyD);
+
+    // The first hit takes one hit point; the Stalker lives on and is not counted.
+    int frames = 0;
+    while (!first.isSpent() && frames++ < 60) game.frames(1);
+    ASSERT_TRUE(first.isSpent()) << "the first orb never reached the Stalker";
+    if (!second.isSpent()) {
+        EXPECT_EQ(stalker.hitPoints, 1);
+        EXPECT_TRUE(stalker.isActive());
+        EXPECT_EQ(currentLevel.virusesLeft, leftBefore);
+    }
+
+    frames = 0;
+    while (!second.isSpent() && frames++ < 60) game.frames(1);
+    ASSERT_TRUE(second.isSpent()) << "the second orb never reached the Stalker";
+    ASSERT_TRUE(stalker.isDying());
+    EXPECT_EQ(currentLevel.virusesLeft, leftBefore - 1);
+
+    // Its dying timer starts in the step of the hit and runs once in every pass from that one on.
+    int passesDying = 1;
+    while (stalker.isDying() && passesDying < 200) {
+        game.frames(1);
+        passesDying++;
+    }
+    EXPECT_TRUE(stalker.isDead());
+    EXPECT_NEAR(float(passesDying) * frameDelta, dyingSeconds, frameDelta);
+    EXPECT_EQ(currentLevel.virusesLeft, leftBefore - 1) << "a dying virus is counted off once";
+    EXPECT_EQ(gameState, GameState::Playing);
+}
+
+TEST_F(WorldStep, steeringStrokeAndBrakeSetTheStepAndTheThrowUsesThem) {
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+        float vx, vy;
+        float ax;          // what the keys leave
+        float vyFromKeys;  // the vertical speed the step starts from
+    };
+    const Case cases[] = {
+        {"A and D together steer left", {keyA, keyD}, 0, 0, -steering, 0},
+        {"braking while steering with the motion cancels", {keyD, keyS}, 100, 0, 0, 0},
+        {"braking while steering against it doubles", {keyA, keyS}, 100, 0, -2 * steering, 0},
+        {"braking to the left", {keyS}, -100, 0, steering, 0},
+        {"no brake at 40 or slower", {keyS}, 40, 0, 0, 0},
+        {"a stroke below 3 and no brake with it", {keyW, keyS}, 100, 2.9f, 0, strokeSpeed},
+        {"no stroke at 3, so the brake acts", {keyW, keyS}, 100, 3, -steering, 3},
+        {"a stroke while falling, steering right", {keyW, keyD}, -120, -20, steering, strokeSpeed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        placeCraft(stageX, middleY, c.vx, c.vy);
+        Orb& head = carriedOrb(0, stageX - chainSpacing, middleY);
+        player.headOrb = 0;
+        player.throwLatch = false;
+        for (int key : c.keys) game.press(key);
+        game.press(keySpace);
+        game.settle();
+
+        game.frames(1);
+        EXPECT_EQ(player.ax, c.ax);
+        EXPECT_FLOAT_EQ(player.vx, c.vx + c.ax * frameDelta);
+        EXPECT_FLOAT_EQ(player.vy, c.vyFromKeys + gravity * frameDelta);
+        ASSERT_TRUE(head.isThrown());
+        EXPECT_FLOAT_EQ(head.vx, throwFactor * c.vx + c.ax);
+        EXPECT_FLOAT_EQ(head.vy, throwFactor * c.vyFromKeys - orbGravity * frameDelta);
+
+        for (int key : c.keys) game.release(key);
+        game.release(keySpace);
+        game.settle();
+        game.clearStage();
+    }
+}
+
+TEST_F(WorldStep, eachPressThrowsOneOrbAndAFreshlyCollectedOrbHeadsTheChainOnlyAStepLater) {
+    player.vx = 200.0f;  // thrown orbs fly off ahead
+    currentLevel.orbAt(0) = Orb(stageX + 10.0f, middleY);
+    game.frames(1);
+    const Orb& first = currentLevel.orbAt(0);
+    ASSERT_TRUE(first.isCarried());
+    EXPECT_EQ(player.headOrb, -1) << "collected after the chain was walked";
+
+    // Space in the very next frame finds no head yet: nothing flies, but the press is used up.
+    game.press(keySpace);
+    game.frames(1);
+    EXPECT_TRUE(first.isCarried());
+    EXPECT_EQ(player.headOrb, 0);
+    carriedOrb(1, player.x - 2 * chainSpacing, player.y);
+    carriedOrb(2, player.x - 3 * chainSpacing, player.y);
+    game.frames(5);
+    EXPECT_TRUE(first.isCarried()) << "holding Space throws nothing more";
+
+    game.release(keySpace);
+    game.frames(1);
+    game.press(keySpace);
+    game.frames(5);
+    EXPECT_TRUE(first.isThrown());
+    EXPECT_TRUE(currentLevel.orbAt(1).isCarried()) << "one orb per press";
+    EXPECT_TRUE(currentLevel.orbAt(2).isCarried());
+
+    game.release(keySpace);
+    game.frames(1);
+    game.press(keySpace);
+    game.frames(1);
+    EXPECT_TRUE(currentLevel.orbAt(1).isThrown());
+    EXPECT_TRUE(currentLevel.orbAt(2).isCarried());
+}
+
+TEST_F(WorldStep, hopperShotDropsTheWholeChainAndTheNextPressThrowsNothing) {
+    carriedOrb(0, stageX - chainSpacing, middleY);
+    carriedOrb(1, stageX - 2 * chainSpacing, middleY);
+    game.frames(1);
+    ASSERT_EQ(player.headOrb, 0);
+
+    spawnProjectile(ProjectileKind::HopperShot, player.x, player.y, 0.0f, 0.0f);
+    const float health = player.health;
+    game.frames(1);
+    const Projectile& shot = projectileAt(0);
+    EXPECT_TRUE(shot.isBursting());
+    EXPECT_FLOAT_EQ(player.health, health - shotDamage);
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        const Orb& orb = currentLevel.orbAt(i);
+        EXPECT_TRUE(orb.isDropped());
+        EXPECT_EQ(orb.vx, 0.0f);
+        EXPECT_EQ(orb.vy, 0.0f);
+        EXPECT_EQ(orb.bounces, 0);
+    }
+
+    // The recorded head is stale now: it names an orb that is no longer carried.
+    game.press(keySpace);
+    game.frames(1);
+    EXPECT_TRUE(player.throwLatch);
+    EXPECT_TRUE(currentLevel.orbAt(0).isDropped());
+    EXPECT_TRUE(currentLevel.orbAt(1).isDropped());
+}
+
+TEST_F(WorldStep, theChainFollowsIndexOrderAndACollectedOrbLeadsFromTheNextStep) {
+    carriedOrb(5, stageX - 30.0f, middleY + 20.0f);
+    carriedOrb(2, stageX + 10.0f, middleY - 50.0f);
+    carriedOrb(9, stageX - 100.0f, middleY);
+    game.frames(1);
+    EXPECT_EQ(player.headOrb, 2);
+    const Orb& o2 = currentLevel.orbAt(2);
+    const Orb& o5 = currentLevel.orbAt(5);
+    const Orb& o9 = currentLevel.orbAt(9);
+    EXPECT_NEAR(distance(o2.x, o2.y, player.x, player.y), chainSpacing, onePlace);
+    EXPECT_NEAR(distance(o5.x, o5.y, o2.x, o2.y), chainSpacing, onePlace);
+    EXPECT_NEAR(distance(o9.x, o9.y, o5.x, o5.y), chainSpacing, onePlace);
+
+    // An orb with a lower index than the head, collected now, takes the lead only in the next step.
+    currentLevel.orbAt(0) = Orb(player.x, player.y - 10.0f);
+    game.frames(1);
+    const Orb& o0 = currentLevel.orbAt(0);
+    ASSERT_TRUE(o0.isCarried());
+    EXPECT_EQ(player.headOrb, 2);
+    EXPECT_NEAR(distance(o2.x, o2.y, player.x, player.y), chainSpacing, onePlace);
+
+    game.frames(1);
+    EXPECT_EQ(player.headOrb, 0);
+    EXPECT_NEAR(distance(o0.x, o0.y, player.x, player.y), chainSpacing, onePlace);
+    EXPECT_NEAR(distance(o2.x, o2.y, o0.x, o0.y), chainSpacing, onePlace);
+    EXPECT_NEAR(distance(o5.x, o5.y, o2.x, o2.y), chainSpacing, onePlace);
+}
+
+TEST_F(WorldStep, twoThrownOrbsInOneVirusInOneStepAreBothUsedAndCountItOnce) {
+    struct Case {
+        const char* what;
+        Virus virus;
+        bool killable;
+    };
+    const float vx = stageX + 200.0f;
+    const Case cases[] = {
+        {"a Drifter is destroyed once, both orbs spent", Virus(VirusKind::Drifter, vx, middleY, halfTurnUp), true},
+        {"a Barrier sends both back", Virus(VirusKind::Barrier, vx, middleY), false},
+    };
+    const float orbVx[2] = {50.0f, -50.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        game.clearStage();
+        placeCraft(stageX, middleY, 0.0f, 0.0f);
+        Virus& virus = placeVirus(3, c.virus);
+        const int hitPoints = virus.hitPoints;
+        currentLevel.virusesLeft = 4;
+        for (int i = 0; i < 2; i++) {
+            Orb& orb = currentLevel.orbAt(i);
+            orb = Orb(vx + (i == 0 ? -10.0f : 10.0f), middleY);
+            orb.fling(orbVx[i], 0.0f);
+        }
+
+        game.frames(1);
+        EXPECT_EQ(virus.hitPoints, hitPoints - 2);
+        for (int i = 0; i < 2; i++) {
+            SCOPED_TRACE(i);
+            const Orb& orb = currentLevel.orbAt(i);
+            if (c.killable) {
+                EXPECT_TRUE(orb.isSpent());
+            } else {
+                EXPECT_TRUE(orb.isThrown());
+                EXPECT_EQ(orb.bounces, 1);
+                EXPECT_NEAR(distance(orb.x, orb.y, virus.x, virus.y), barrierRebound, onePlace);
+                EXPECT_FLOAT_EQ(orb.vx, orbVx[i] * orbBounce);
+                EXPECT_FLOAT_EQ(orb.vy, -orbGravity * frameDelta * orbBounce);
+            }
+        }
+        EXPECT_EQ(virus.isDying(), c.killable);
+        EXPECT_EQ(currentLevel.virusesLeft, c.killable ? 3 : 4);
+    }
+}
+
+TEST_F(WorldStep, touchingABarrierCostsHealthShovesItAwayAndHalvesAndTurnsTheCraft) {
+    const float vx0 = 120.0f;
+    const float vy0 = 30.0f;
+    placeCraft(stageX, middleY, vx0, vy0);
+    const Motion moved = craftStep(stageX, middleY, vx0, vy0, 0.0f);
+    Virus& barrier = placeVirus(2, Virus(VirusKind::Barrier, moved.x + 30.0f, moved.y + 40.0f));
+
+    game.frames(1);
+    EXPECT_FLOAT_EQ(player.health, 1.0f - contactDamage);
+    EXPECT_FLOAT_EQ(player.x, moved.x);
+    EXPECT_FLOAT_EQ(player.y, moved.y);
+    EXPECT_FLOAT_EQ(player.vx, moved.vx * craftBounce);
+    EXPECT_FLOAT_EQ(player.vy, moved.vy * craftBounce);
+    EXPECT_NEAR(distance(barrier.x, barrier.y, player.x, player.y), barrierShove, onePlace);
+    EXPECT_NEAR((barrier.y - player.y) / (barrier.x - player.x), 40.0f / 30.0f, onePlace) << "shoved straight away";
+    EXPECT_EQ(barrier.vx, 0.0f);
+    EXPECT_EQ(barrier.vy, 0.0f);
+    EXPECT_EQ(currentLevel.virusesLeft, 14) << "Barriers are not counted";
+}
+
+TEST_F(WorldStep, healthRunningOutEndsTheGameButNotTheStep) {
+    struct Case {
+        const char* what;
+        float health;
+        bool touch, shot;
+        bool over;
+    };
+    const Case cases[] = {
+        {"a touch down to exactly 0", 0.03f, true, false, true},
+        {"a touch to below 0", 0.02f, true, false, true},
+        {"a shot down to exactly 0", 0.05f, false, true, true},
+        {"a touch ends it and the shot after it still lands", 0.02f, true, true, true},
+        {"a touch that leaves a little", 0.04f, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        game.clearStage();
+        gameState = GameState::Playing;
+        placeCraft(stageX, middleY, 0.0f, 0.0f);
+        player.health = c.health;
+        if (c.touch) placeVirus(0, Virus(VirusKind::Barrier, stageX + 30.0f, middleY));
+        if (c.shot) spawnProjectile(ProjectileKind::StalkerShot, stageX, middleY, 0.0f, 0.0f);
+
+        game.frames(1);
+        float expected = c.health;
+        if (c.touch) expected -= contactDamage;
+        if (c.shot) expected -= shotDamage;
+        EXPECT_FLOAT_EQ(player.health, expected);
+        EXPECT_EQ(gameState, c.over ? GameState::GameOver : GameState::Playing);
+        if (c.shot) {
+            EXPECT_TRUE(projectileAt(0).isBursting());
+        }
+    }
+}
+
+TEST_F(WorldStep, wallsPutTheCraftBackWhicheverWayItMovesButLeaveAVirusMovingAway) {
+    const float floor = currentLevel.floorAt(stageX);
+    placeCraft(stageX, floor - 10.0f, 0.0f, 50.0f);
+    const Motion moved = craftStep(stageX, floor - 10.0f, 0.0f, 50.0f, 0.0f);
+    ASSERT_LT(moved.y, currentLevel.floorAt(moved.x));
+
+    const float x = stageX + 250.0f;
+    const float below = currentLevel.floorAt(x) - 20.0f;
+    Virus& rising = placeVirus(0, Virus(VirusKind::Spinner, x, below, halfTurnUp));
+    Virus& sinking = placeVirus(1, Virus(VirusKind::Spinner, x + 100.0f, currentLevel.floorAt(x + 100.0f) - 20.0f,
+                                         -halfTurnUp));
+    const float risingVy = rising.vy;
+    const float sinkingVy = sinking.vy;
+
+    game.frames(1);
+    EXPECT_EQ(player.y, currentLevel.floorAt(player.x));
+    EXPECT_FLOAT_EQ(player.vy, moved.vy * craftBounce) << "bounced although it was rising";
+
+    EXPECT_EQ(rising.vy, risingVy);
+    EXPECT_LT(rising.y, currentLevel.floorAt(rising.x)) << "a virus moving away from the wall is left alone";
+    EXPECT_EQ(sinking.y, currentLevel.floorAt(sinking.x));
+    EXPECT_FLOAT_EQ(sinking.vy, sinkingVy * craftBounce);
+}
+
+}  // namespace
