@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <execinfo.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -20,29 +22,35 @@
 
 namespace {
 
-constexpr int callerRoom = 16;  // callers remembered while a count is being watched
+constexpr int stackRoom = 16;   // allocations whose call stacks are kept while a count is watched
+constexpr int stackDepth = 32;  // enough to reach from operator new out past any library into ours
+
+struct CallStack {
+    void* frames[stackDepth];
+    int depth;
+};
 
 std::atomic<long> allocations{0};
 std::atomic<bool> watching{false};
-std::atomic<int> callersSeen{0};
-void* callers[callerRoom];
+std::atomic<int> stacksSeen{0};
+CallStack stacks[stackRoom];
 
-void noteAllocation(void* caller) {
+void noteAllocation() {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (!watching.load(std::memory_order_relaxed)) return;
-    const int slot = callersSeen.fetch_add(1);
-    if (slot < callerRoom) callers[slot] = caller;
+    const int slot = stacksSeen.fetch_add(1);
+    if (slot < stackRoom) stacks[slot].depth = backtrace(stacks[slot].frames, stackDepth);
 }
 
-void* allocate(std::size_t size, void* caller) {
-    noteAllocation(caller);
+void* allocate(std::size_t size) {
+    noteAllocation();
     void* memory = std::malloc(size ? size : 1);
     if (!memory) throw std::bad_alloc();
     return memory;
 }
 
-void* allocateAligned(std::size_t size, std::align_val_t alignment, void* caller) {
-    noteAllocation(caller);
+void* allocateAligned(std::size_t size, std::align_val_t alignment) {
+    noteAllocation();
     void* memory = nullptr;
     if (posix_memalign(&memory, std::max(sizeof(void*), std::size_t(alignment)), size ? size : 1) != 0)
         throw std::bad_alloc();
@@ -51,22 +59,18 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment, void* caller
 
 }  // namespace
 
-void* operator new(std::size_t size) { return allocate(size, __builtin_return_address(0)); }
-void* operator new[](std::size_t size) { return allocate(size, __builtin_return_address(0)); }
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    noteAllocation(__builtin_return_address(0));
+    noteAllocation();
     return std::malloc(size ? size : 1);
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    noteAllocation(__builtin_return_address(0));
+    noteAllocation();
     return std::malloc(size ? size : 1);
 }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    return allocateAligned(size, alignment, __builtin_return_address(0));
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return allocateAligned(size, alignment, __builtin_return_address(0));
-}
+void* operator new(std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return allocateAligned(size, alignment); }
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
@@ -80,17 +84,37 @@ void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept { s
 
 namespace {
 
-// How many allocations a stretch of the run made, and from where.
+// Libraries every caller goes through; they never ask for memory on their own account here.
+bool isRuntime(const char* path) {
+    for (const char* name : {"libstdc++", "libc.so", "libc-", "libasan", "libubsan", "libgcc_s", "libm.so"})
+        if (std::strstr(path, name)) return true;
+    return false;
+}
+
+// Who asked for an allocation: the first library on its stack that is not the C or C++ runtime
+// (the OpenGL driver, say, which may even use string code linked into this executable), or else
+// this executable, where the game is linked in. Nothing calls back from a library into the game.
+std::string requester(const CallStack& stack, const void* executableBase) {
+    for (int i = 0; i < stack.depth; i++) {
+        Dl_info info{};
+        if (!dladdr(stack.frames[i], &info) || !info.dli_fname) continue;
+        if (info.dli_fbase == executableBase || isRuntime(info.dli_fname)) continue;
+        return info.dli_fname;
+    }
+    return {};
+}
+
+// How many allocations a stretch of the run made, and who asked for them.
 struct Watched {
     long total = 0;
-    long fromGame = 0;      // called from this executable, where the game is linked in
-    std::string callers;    // the library of each remembered caller
+    long fromGame = 0;
+    std::string requesters;  // one name per kept call stack
 };
 
 class Watch {
 public:
     Watch() {
-        callersSeen = 0;
+        stacksSeen = 0;
         start_ = allocations.load();
         watching = true;
     }
@@ -98,14 +122,13 @@ public:
         watching = false;
         Watched result;
         result.total = allocations.load() - start_;
-        const int seen = std::min(int(callersSeen.load()), callerRoom);
+        const int kept = std::min(int(stacksSeen.load()), stackRoom);
         Dl_info self{};
         dladdr(reinterpret_cast<void*>(&noteAllocation), &self);
-        for (int i = 0; i < seen; i++) {
-            Dl_info info{};
-            const bool named = dladdr(callers[i], &info) != 0;
-            if (named && info.dli_fbase == self.dli_fbase) result.fromGame++;
-            result.callers += std::string(" ") + (named && info.dli_fname ? info.dli_fname : "?");
+        for (int i = 0; i < kept; i++) {
+            const std::string who = requester(stacks[i], self.dli_fbase);
+            if (who.empty()) result.fromGame++;
+            result.requesters += " " + (who.empty() ? std::string("the game") : who);
         }
         return result;
     }
@@ -135,12 +158,12 @@ protected:
         Watch first;
         game.frames(warmUpPasses);
         const Watched warmUp = first.stop();
-        EXPECT_EQ(warmUp.fromGame, 0) << warmUp.callers;
+        EXPECT_EQ(warmUp.fromGame, 0) << warmUp.requesters;
 
         Watch steady;
         game.frames(screenPasses);
         const Watched counted = steady.stop();
-        EXPECT_EQ(counted.total, 0) << counted.callers;
+        EXPECT_EQ(counted.total, 0) << counted.requesters;
         EXPECT_EQ(gameState, state);
     }
 
@@ -184,7 +207,7 @@ TEST_F(Allocations, theCountSeesEveryOperatorNewAndWhereItCameFrom) {
     delete[] numbers;
     const Watched counted = watch.stop();
     EXPECT_EQ(counted.total, 1);
-    EXPECT_EQ(counted.fromGame, 1) << counted.callers;
+    EXPECT_EQ(counted.fromGame, 1) << counted.requesters;
 }
 
 TEST_F(Allocations, framesOfEveryScreenAllocateNothing) {
@@ -203,7 +226,7 @@ TEST_F(Allocations, framesOfBusyPlayAllocateNothing) {
     Watch first;
     game.frames(warmUpPasses);
     const Watched warmUp = first.stop();
-    EXPECT_EQ(warmUp.fromGame, 0) << warmUp.callers;
+    EXPECT_EQ(warmUp.fromGame, 0) << warmUp.requesters;
 
     // What the stretch went through, gathered without allocating.
     int throwsSeen = 0, shotsSeen = 0, burstsSeen = 0, dyingSeen = 0;
@@ -229,7 +252,7 @@ TEST_F(Allocations, framesOfBusyPlayAllocateNothing) {
         for (int i = 0; i < currentLevel.virusCount; i++) dyingSeen += currentLevel.virusAt(i).isDying();
     }
     const Watched counted = watch.stop();
-    EXPECT_EQ(counted.total, 0) << counted.callers;
+    EXPECT_EQ(counted.total, 0) << counted.requesters;
     EXPECT_EQ(gameState, GameState::Playing);
     EXPECT_GT(throwsSeen, 0);
     EXPECT_GT(shotsSeen, 0);
@@ -270,9 +293,9 @@ TEST_F(Allocations, changesOfStateAllocateNothingInTheGame) {
         const Watched counted = watch.stop();
         ASSERT_TRUE(game.running());
         EXPECT_EQ(gameState, c.to);
-        EXPECT_EQ(counted.fromGame, 0) << counted.callers;
+        EXPECT_EQ(counted.fromGame, 0) << counted.requesters;
         if (!c.newWindow) {
-            EXPECT_EQ(counted.total, 0) << counted.callers;
+            EXPECT_EQ(counted.total, 0) << counted.requesters;
         } else {
             RecordProperty("newWindowAllocations", int(counted.total));
         }
