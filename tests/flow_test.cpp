@@ -22,6 +22,8 @@ constexpr int secondLevelOrbs = 54;
 constexpr float startX = 60.0f;  // where a reset puts the craft
 constexpr float startY = 40.0f;
 constexpr float gravity = -160.0f;
+constexpr int toggledWidth = 640;  // every window the full-screen toggle makes
+constexpr int toggledHeight = 480;
 
 class Flow : public ::testing::Test {
 protected:
@@ -295,8 +297,8 @@ TEST_F(Flow, f1DuringPlayReturnsToTheMenuInANewWindowWithTheLevelRebuiltAndTheCr
     game.tap(keyF1);
     ASSERT_TRUE(game.running());
     EXPECT_EQ(gameState, GameState::Menu);
-    EXPECT_EQ(game.viewWidth(), 640);
-    EXPECT_EQ(game.viewHeight(), 480);
+    EXPECT_EQ(game.viewWidth(), toggledWidth);
+    EXPECT_EQ(game.viewHeight(), toggledHeight);
     EXPECT_FALSE(fullScreenMode);
     EXPECT_FALSE(keyDown[keyF1]);
 

@@ -11,11 +11,14 @@
 #include "assets/sprites.h"
 #include "flow/states.h"
 #include "game/player.h"
+#include "game/projectile.h"
 #include "support/game_driver.h"
 #include "world/level.h"
 
 namespace {
 
+constexpr int windowWidth = 800;  // the first window
+constexpr int windowHeight = 600;
 // The 640 x 480 frame of the screens and the HUD.
 constexpr float frameWidth = 640.0f;
 constexpr float frameHeight = 480.0f;
@@ -107,7 +110,7 @@ Mismatches compareScreen(const Frame& frame, const Picture& screen, const std::v
 // point, scaled and faded. Compares every few pixels strictly inside its quad, over black.
 struct SpriteAt {
     const Sprite* body;
-    const Sprite* overlay;
+    const Sprite* overlay;  // none for a shot
     float x, y;  // camera-relative centre
     float scale = 1.0f;
     float alpha = 1.0f;
@@ -134,7 +137,7 @@ Mismatches compareSprite(const Frame& frame, const SpriteAt& sprite) {
                 return sheet.sample(s.s0 + across * (s.s1 - s.s0), s.t0 + up * (s.t1 - s.t0));
             };
             const Colour body = blendOver(texel(*sprite.body), sprite.alpha, black);
-            const Colour wanted = blendOver(texel(*sprite.overlay), sprite.alpha, body);
+            const Colour wanted = sprite.overlay ? blendOver(texel(*sprite.overlay), sprite.alpha, body) : body;
             result.samples++;
             const Colour got = frame.at(x, y);
             if (colourDistance(got, wanted) > colourSlack) result.add(x, y, got, wanted);
@@ -205,8 +208,8 @@ TEST_F(Scene, everyScreenShowsItsOwnPictureAndButtonsStretchedOverTheWindow) {
         SCOPED_TRACE(c.picture);
         gameState = c.state;
         const Frame frame = frameAfterOnePass();
-        ASSERT_EQ(frame.width, 800);
-        ASSERT_EQ(frame.height, 600);
+        ASSERT_EQ(frame.width, windowWidth);
+        ASSERT_EQ(frame.height, windowHeight);
         const Mismatches own = compareScreen(frame, picture(c.picture), c.buttons);
         EXPECT_GT(own.samples, 1000);
         EXPECT_EQ(own.count, 0) << "of " << own.samples << ":" << own.firstFew;
@@ -216,6 +219,20 @@ TEST_F(Scene, everyScreenShowsItsOwnPictureAndButtonsStretchedOverTheWindow) {
         const Mismatches wrong = compareScreen(frame, picture(other.picture), c.buttons);
         EXPECT_GT(wrong.count, wrong.samples / 4) << "looks like " << other.picture;
     }
+}
+
+TEST_F(Scene, aScreenStretchesOverTheWindowAfterItIsResized) {
+    gameState = GameState::Help;
+    PlatformEvent resized{EventType::Resized};
+    resized.width = windowWidth / 2;  // smaller than the drawable, so that all of it can be read back
+    resized.height = windowHeight / 2;
+    game.headless().queueEvent(resized);
+    const Frame frame = frameAfterOnePass();
+    ASSERT_EQ(frame.width, resized.width);
+    ASSERT_EQ(frame.height, resized.height);
+    const Mismatches shown = compareScreen(frame, picture("Data/help.tga"), {{460, 20, 620, 60, 0.875f, 1.0f}});
+    EXPECT_GT(shown.samples, 500);
+    EXPECT_EQ(shown.count, 0) << "of " << shown.samples << ":" << shown.firstFew;
 }
 
 TEST_F(Scene, hudBarsMeasureHealthAndTheShareOfVirusesLeftUnderTheirTitles) {
@@ -293,6 +310,11 @@ TEST_F(Scene, theCraftIsDrawnWhereItStoodBeforeTheCameraFollowedIt) {
     virus = Virus(VirusKind::Drifter, stageX + cameraStep, darkY - 150.0f, 0.0f);
     virus.activate();
     const int virusFrame = (virusIndex + animFrame) % overlayFrames;
+    // Orbs are drawn before the camera moves, shots after.
+    const int orbIndex = 3;
+    currentLevel.orbAt(orbIndex) = Orb(stageX + 150.0f, darkY - 50.0f);
+    const int orbFrame = (orbIndex + animFrame) % overlayFrames;
+    spawnProjectile(ProjectileKind::StalkerShot, stageX + cameraStep - 250.0f, darkY + 200.0f, 100.0f, 0.0f);
 
     const Frame frame = frameAfterOnePass();
     EXPECT_EQ(currentLevel.cameraX, stageX + cameraStep);
@@ -307,6 +329,17 @@ TEST_F(Scene, theCraftIsDrawnWhereItStoodBeforeTheCameraFollowedIt) {
     const Mismatches drifter = compareSprite(frame, virusMoved);
     EXPECT_EQ(drifter.count, 0) << "of " << drifter.samples << ":" << drifter.firstFew;
     EXPECT_GT(compareSprite(frame, virusUnmoved).count, drifter.samples / 4) << "drawn before the camera move";
+
+    const Mismatches orb = compareSprite(frame, {&orbSprite, &orbFrames[orbFrame], 150.0f, -50.0f});
+    EXPECT_EQ(orb.count, 0) << "of " << orb.samples << ":" << orb.firstFew;
+    EXPECT_GT(compareSprite(frame, {&orbSprite, &orbFrames[orbFrame], 150.0f - cameraStep, -50.0f}).count,
+              orb.samples / 4)
+        << "drawn after the camera move";
+    const Mismatches shot = compareSprite(frame, {&projectileSprites[0], nullptr, -250.0f, 200.0f});
+    EXPECT_EQ(shot.count, 0) << "of " << shot.samples << ":" << shot.firstFew;
+    EXPECT_GT(compareSprite(frame, {&projectileSprites[0], nullptr, cameraStep - 250.0f, 200.0f}).count,
+              shot.samples / 4)
+        << "drawn before the camera move";
 }
 
 TEST_F(Scene, aVirusDyingForOneSecondIsDrawnFiveTimesAsLargeAtHalfStrengthWithOverlayZero) {
@@ -329,6 +362,23 @@ TEST_F(Scene, aVirusDyingForOneSecondIsDrawnFiveTimesAsLargeAtHalfStrengthWithOv
         compareSprite(frame, {&virusSprites[0], &virusFrames[0][(index + 1) % overlayFrames], 100.0f, 80.0f, grown,
                               faded});
     EXPECT_GT(liveFrame.count, 0) << "the overlay is frame 0 whatever the animation";
+}
+
+TEST_F(Scene, aShotBurstingForAnEighthOfASecondIsDrawnTwiceAsLargeAtHalfStrength) {
+    stage();
+    spawnProjectile(ProjectileKind::SpinnerShot, stageX + 150.0f, darkY + 120.0f, 100.0f, 0.0f);
+    Projectile& shot = projectileAt(0);
+    shot.burst();
+    shot.age = 0.125f;
+    const float grown = 2.0f;
+    const float faded = 0.5f;
+
+    const Frame frame = frameAfterOnePass();
+    const Sprite& sprite = projectileSprites[int(ProjectileKind::SpinnerShot)];
+    const Mismatches bursting = compareSprite(frame, {&sprite, nullptr, 150.0f, 120.0f, grown, faded});
+    EXPECT_EQ(bursting.count, 0) << "of " << bursting.samples << ":" << bursting.firstFew;
+    EXPECT_GT(compareSprite(frame, {&sprite, nullptr, 150.0f, 120.0f, 1.0f, faded}).count, 0) << "not grown";
+    EXPECT_GT(compareSprite(frame, {&sprite, nullptr, 150.0f, 120.0f, grown, 1.0f}).count, 0) << "not faded";
 }
 
 // Orbs are drawn strictly inside 600 units of the camera, which lies beyond the window's edge: what

@@ -135,6 +135,7 @@ TEST_F(WorldStep, twoThrownOrbsFinishAStalkerCountedOnceAndItIsDeadTwoSecondsLat
     while (!second.isSpent() && frames++ < 60) game.frames(1);
     ASSERT_TRUE(second.isSpent()) << "the second orb never reached the Stalker";
     ASSERT_TRUE(stalker.isDying());
+    EXPECT_EQ(stalker.hitPoints, 0);
     EXPECT_EQ(currentLevel.virusesLeft, leftBefore - 1);
 
     // Its dying timer starts in the step of the hit and runs once in every pass from that one on.
@@ -334,6 +335,7 @@ TEST_F(WorldStep, touchingABarrierCostsHealthShovesItAwayAndHalvesAndTurnsTheCra
     placeCraft(stageX, middleY, vx0, vy0);
     const Motion moved = craftStep(stageX, middleY, vx0, vy0, 0.0f);
     Virus& barrier = placeVirus(2, Virus(VirusKind::Barrier, moved.x + 30.0f, moved.y + 40.0f));
+    const int left = currentLevel.virusesLeft;
 
     game.frames(1);
     EXPECT_FLOAT_EQ(player.health, 1.0f - contactDamage);
@@ -345,7 +347,7 @@ TEST_F(WorldStep, touchingABarrierCostsHealthShovesItAwayAndHalvesAndTurnsTheCra
     EXPECT_NEAR((barrier.y - player.y) / (barrier.x - player.x), 40.0f / 30.0f, onePlace) << "shoved straight away";
     EXPECT_EQ(barrier.vx, 0.0f);
     EXPECT_EQ(barrier.vy, 0.0f);
-    EXPECT_EQ(currentLevel.virusesLeft, 14) << "Barriers are not counted";
+    EXPECT_EQ(currentLevel.virusesLeft, left) << "Barriers are not counted";
 }
 
 TEST_F(WorldStep, healthRunningOutEndsTheGameButNotTheStep) {
