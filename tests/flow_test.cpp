@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/keys.h"
+#include "app/timer.h"
 #include "app/window.h"
 #include "flow/states.h"
 #include "game/player.h"
@@ -159,7 +160,14 @@ TEST_F(Flow, winningLevelOneShowsLevelCompletedAndCStartsLevelTwoWithTheCraftRes
     game.frames(1);
     EXPECT_EQ(gameState, GameState::LevelCompleted);
 
-    // Whatever the craft was doing, the next level starts it afresh; waiting changes nothing.
+    // Shots still in the pool wait for the next level; only play moves them.
+    spawnProjectile(ProjectileKind::StalkerShot, stageX, 300.0f, 100.0f, 0.0f);
+    const Projectile& shot = projectileAt(0);
+    const float shotX = shot.x;
+
+    // Whatever the craft was doing, the next level starts it afresh; waiting changes nothing. The
+    // head of the chain is not reset and names an orb of the old level.
+    player.headOrb = 5;
     player.x = 3000.0f;
     player.y = -20.0f;
     player.vx = 150.0f;
@@ -180,9 +188,15 @@ TEST_F(Flow, winningLevelOneShowsLevelCompletedAndCStartsLevelTwoWithTheCraftRes
     EXPECT_EQ(currentLevel.cameraX, 0.0f);
     EXPECT_EQ(currentLevel.cameraY, 0.0f);
     expectCraftAtTheStart();
+    EXPECT_TRUE(shot.isFlying());
+    EXPECT_EQ(shot.x, shotX);
 
+    game.press(keySpace);
     game.frames(1);
     EXPECT_EQ(gameState, GameState::Playing);
+    EXPECT_FLOAT_EQ(shot.x, shotX + shot.vx * frameDelta) << "the shot flies on in the new level";
+    for (int i = 0; i < currentLevel.orbCount; i++)
+        EXPECT_FALSE(currentLevel.orbAt(i).isThrown()) << "the stale head threw orb " << i;
 }
 
 TEST_F(Flow, winningLevelTwoShowsGameCompletedAndTheMenuLeadsStraightBackToIt) {

@@ -1,6 +1,8 @@
 // scene_test.cpp -- the pictures the real loop leaves in the back buffer, against the Data/ pictures
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -293,6 +295,35 @@ TEST_F(Scene, hudBarsMeasureHealthAndTheShareOfVirusesLeftUnderTheirTitles) {
                 if (colourDistance(got, wanted) > colourSlack) titleMismatches.add(x, y, got, wanted);
             }
         EXPECT_EQ(titleMismatches.count, 0) << "of " << titleMismatches.samples << ":" << titleMismatches.firstFew;
+        EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D)) << "texturing is on again after the HUD";
+    }
+}
+
+// The frame after the last kill already shows the screen of the win, drawn over whatever the game
+// scene left set up.
+TEST_F(Scene, theFrameAfterTheLastKillShowsTheWinsScreenNotTheGameScene) {
+    struct Case {
+        int level;
+        GameState shown;
+        const char* picture;
+    };
+    const Case cases[] = {
+        {0, GameState::LevelCompleted, "Data/levelcompleted.tga"},
+        {1, GameState::GameCompleted, "Data/gamecompleted.tga"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        levelIndex = c.level;
+        currentLevel = copyLevel(c.level);
+        gameState = GameState::Playing;
+        stage();
+        game.frames(1);  // one frame of play, so the HUD's matrices are what the screen starts from
+        stage();
+        currentLevel.virusesLeft = 0;
+        const Frame frame = frameAfterOnePass();
+        EXPECT_EQ(gameState, c.shown);
+        const Mismatches shown = compareScreen(frame, picture(c.picture), {});
+        EXPECT_EQ(shown.count, 0) << "of " << shown.samples << ":" << shown.firstFew;
     }
 }
 
