@@ -56,9 +56,23 @@ int virtualKeyFor(int sdlKeycode) {
 
 // ---- window and context ----
 
+// The drivers that show nothing are for tests and tools that ask for them by name; a player
+// without a display should hear why the game stopped, not get an invisible game.
+static bool videoDriverUsable() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    bool invisible = SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return !invisible || (asked && SDL_strcasecmp(asked, driver) == 0);
+}
+
 bool SdlPlatform::registerWindowClass() {
     if (videoStarted_) return true;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!videoDriverUsable()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     videoStarted_ = true;
     return true;
 }
@@ -270,9 +284,17 @@ MessageAnswer SdlPlatform::messageBox(const char* text, const char* caption, uns
     box.numbuttons = question ? 2 : 1;
     box.buttons = question ? yesNo : ok;
 
+    // The box goes through the running video driver, started for it if need be. Without one,
+    // SDL would try other routes (a helper program, a second display connection) that can race
+    // or block; a display that cannot be opened, or one that draws nothing, gets no box at all.
+    bool videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const char* driver = videoUp ? SDL_GetCurrentVideoDriver() : nullptr;
+    bool canShow = driver && (SDL_strcmp(driver, "x11") == 0 || SDL_strcmp(driver, "wayland") == 0);
     int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-        // No message box can be shown (no display): say it where a terminal user sees it.
+    int shown = canShow ? SDL_ShowMessageBox(&box, &pressed) : -1;
+    if (videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (shown != 0) {
+        // No message box can be shown: say it where a terminal user sees it.
         std::fprintf(stderr, "%s: %s\n", caption, text);
         return question ? MessageAnswer::No : MessageAnswer::Ok;
     }
