@@ -306,15 +306,20 @@ TEST_F(Flow, f1DuringPlayReturnsToTheMenuInANewWindowWithTheLevelRebuiltAndTheCr
     spawnProjectile(ProjectileKind::StalkerShot, player.x + 300.0f, player.y, -100.0f, 0.0f);
     const Player before = player;
 
-    // The windowed game asks for full screen, is refused it and takes the window offered.
+    // The windowed game asks for full screen, is refused it and takes the window offered. One
+    // key-down toggles once, however long the key is held.
     game.headless().answer = MessageAnswer::Yes;
-    game.tap(keyF1);
+    const int messagesBefore = game.headless().messageCount;
+    game.press(keyF1);
+    game.frames(2);
+    game.release(keyF1);
+    game.settle();
     ASSERT_TRUE(game.running());
+    EXPECT_EQ(game.headless().messageCount, messagesBefore + 1) << "toggled more than once";
     EXPECT_EQ(gameState, GameState::Menu);
     EXPECT_EQ(game.viewWidth(), toggledWidth);
     EXPECT_EQ(game.viewHeight(), toggledHeight);
     EXPECT_FALSE(fullScreenMode);
-    EXPECT_FALSE(keyDown[keyF1]);
 
     EXPECT_EQ(levelIndex, 1);
     EXPECT_EQ(currentLevel.virusCount, secondLevelViruses);
