@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils imagemagick
-  librsvg2-bin fonts-dejavu-core python3
+  librsvg2-bin fonts-dejavu-core fonts-dejavu-extra python3
 )
 
 missing=()
