@@ -29,6 +29,7 @@ class Display:
     """A private X server; the display number is picked by Xvfb itself."""
 
     def __init__(self, width=1024, height=768, depth=24):
+        self.size = (width, height)
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
@@ -41,7 +42,8 @@ class Display:
         number = os.read(read_end, 16).decode().strip()
         os.close(read_end)
         self.name = ":" + number
-        self.env = dict(os.environ, DISPLAY=self.name)
+        # The game frees nothing at its end by design; leaks are the unit tests' business.
+        self.env = dict(os.environ, DISPLAY=self.name, ASAN_OPTIONS="detect_leaks=0")
         self.env.pop("SDL_VIDEODRIVER", None)
 
     def run(self, *command, check=True):
@@ -51,11 +53,14 @@ class Display:
         return result.stdout
 
     def windows(self):
-        """The top-level windows as (id, name, width, height)."""
+        """The mapped top-level windows as (id, name, width, height)."""
         tree = self.run("xwininfo", "-root", "-children", check=False)
         found = []
         for match in re.finditer(r'^\s+(0x[0-9a-f]+) "([^"]*)":.*?(\d+)x(\d+)\+', tree, re.M):
-            found.append((match.group(1), match.group(2), int(match.group(3)), int(match.group(4))))
+            window = (match.group(1), match.group(2), int(match.group(3)), int(match.group(4)))
+            info = self.run("xwininfo", "-id", window[0], check=False)
+            if "IsViewable" in info:
+                found.append(window)
         return found
 
     def window_named(self, name, deadline=DEADLINE):
@@ -86,6 +91,22 @@ class Display:
     def screenshot(self, window_id, path):
         self.run("import", "-window", window_id, path)
         return path
+
+    def capture(self, window_id):
+        """The window's picture as (width, height, RGB bytes, rows from the top)."""
+        info = self.run("xwininfo", "-id", window_id, check=False)
+        width = int(re.search(r"Width: (\d+)", info).group(1))
+        height = int(re.search(r"Height: (\d+)", info).group(1))
+        result = subprocess.run(["import", "-window", window_id, "-depth", "8", "rgb:-"],
+                                env=self.env, capture_output=True)
+        if result.returncode != 0 or len(result.stdout) != width * height * 3:
+            return None
+        return width, height, result.stdout
+
+    def screen_size(self):
+        info = self.run("xdpyinfo", check=False)
+        match = re.search(r"dimensions:\s+(\d+)x(\d+)", info)
+        return (int(match.group(1)), int(match.group(2))) if match else None
 
     def stop(self):
         self.process.terminate()
