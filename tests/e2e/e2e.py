@@ -3,13 +3,14 @@
 import argparse
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
 import traceback
 
-from harness import Display, Failure, Game, wait_for
-from pictures import MENU_BUTTON, MENU_BUTTONS, screen_match
+from harness import DEADLINE, Display, Failure, Game, wait_for
+from pictures import MENU_BUTTON, MENU_BUTTONS, region_match, screen_match
 from xlib import cursor_visible, request_close
 
 QUESTION = "Start FullScreen?"
@@ -28,22 +29,78 @@ SCREENS = {  # what each screen shows: its picture and its buttons
 MATCH = 0.9               # share of sampled points that must agree with the expected picture
 HEALTH_RED = (128, 0, 0)  # the bars' colours, (0.5, 0, 0) and (0, 0.5, 0)
 PROGRESS_GREEN = (0, 128, 0)
-OPEN_FAILED_WIDTH = 219   # the box that says "Could not open texture file" (its width follows its text)
+INVALID_IMAGE = "Invalid Image"
+
+# The texts the boxes must show.
+START_TEXT = "Would You Like To Run In Fullscreen Mode?"
+REFUSED_TEXT = "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode Instead?"
+CLOSING_TEXT = "Program Will Now Close."
+OPEN_FAILED = "Could not open texture file"
+INIT_FAILED = "Initialization Failed."
+QUESTIONS = (QUESTION, NOT_SUPPORTED)  # the captions of the boxes with Yes and No
+MESSAGE_BOX = os.path.join(os.path.dirname(os.path.abspath(__file__)), "message_box.py")
+
+
+def reference_box(display, caption, text):
+    """The picture of a box with this caption and text, drawn by SDL for a stand-in program, to be
+    compared with the game's: the text is drawn into the box and can be read no other way."""
+    kind = "yesno" if caption in QUESTIONS else "ok"
+    process = subprocess.Popen([sys.executable, MESSAGE_BOX, caption, text, kind], env=display.env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        box = display.window_named(caption)
+        last = [None]
+
+        def drawn():  # the same picture twice in a row, and more than a blank box
+            capture = display.capture(box[0])
+            settled = capture is not None and capture == last[0] and len(set(capture[2])) > 2
+            last[0] = capture
+            return capture if settled else None
+        picture = wait_for(f'the stand-in "{caption}" box to be drawn', drawn, interval=0.1)
+        display.key(box[0], "Escape")
+        process.wait(DEADLINE)
+        wait_for(f'the stand-in "{caption}" box to go', lambda: display.no_window_named(caption) or None)
+        return picture
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
 
 
 class Session:
     """One X server and one run of the game in it."""
 
-    def __init__(self, binary, workdir=REPO, screen=(1024, 768)):
+    def __init__(self, binary, workdir=REPO, screen=(1024, 768), boxes=()):
+        """boxes: the (caption, text) of the message boxes the test reads; their pictures are made
+        before the game starts, as a stand-in box must not be confused with one of the game's."""
         self.display = Display(*screen)
+        try:
+            self.pictures = {box: reference_box(self.display, *box) for box in boxes}
+        except BaseException:
+            self.display.stop()
+            raise
         self.game = Game(self.display, binary, workdir)
 
     def close(self):
         self.game.stop()
         self.display.stop()
 
-    def answer(self, caption, key):
+    def answer(self, caption, key, text=None):
+        """Answers the box with this caption; with a text, first checks that the box says it."""
         box = self.display.window_named(caption)
+        if text is not None:
+            picture = self.pictures[(caption, text)]
+
+            def says():
+                capture = self.display.capture(box[0])
+                return capture == picture or None
+            try:
+                wait_for(f'the "{caption}" box to say "{text}"', says, deadline=5.0)
+            except Failure:
+                capture = self.display.capture(box[0])
+                size = f"{capture[0]} x {capture[1]}" if capture else "unreadable"
+                raise Failure(f'the "{caption}" box ({size}) does not say "{text}" '
+                              f"(a box saying it is {picture[0]} x {picture[1]})")
         self.display.key(box[0], key)
         wait_for(f'the "{caption}" box to go', lambda: self.display.no_window_named(caption) or None)
 
@@ -56,9 +113,10 @@ class Session:
     def shows(self, window, screen):
         picture, buttons = SCREENS[screen]
 
-        def probe():
+        def probe():  # the whole picture, and each button on its own, as they are small
             capture = self.display.capture(window[0])
-            return capture and screen_match(capture, DATA, picture, buttons) >= MATCH
+            return capture and screen_match(capture, DATA, picture, buttons) >= MATCH and \
+                all(region_match(capture, DATA, picture, buttons, rect) >= MATCH for rect, _ in buttons)
         wait_for(f"the {screen} screen", probe)
 
     def press_until(self, window, key, what, probe):
@@ -125,7 +183,7 @@ def tunnel_shift(before, after):
 
 
 def start_windowed(session):
-    session.answer(QUESTION, "Escape")  # Escape answers No
+    session.answer(QUESTION, "Escape", START_TEXT if (QUESTION, START_TEXT) in session.pictures else None)  # No
     window = session.window(FIRST_CAPTION, (800, 600))
     session.shows(window, "menu")
     return window
@@ -134,7 +192,7 @@ def start_windowed(session):
 # ---- the tests ----
 
 def start(binary):
-    session = Session(binary)
+    session = Session(binary, boxes=[(QUESTION, START_TEXT)])
     try:
         window = start_windowed(session)
         session.quit_with_escape(window)
@@ -210,10 +268,10 @@ def fullscreen(binary):
 
 
 def refused_yes(binary):
-    session = Session(binary)
+    session = Session(binary, boxes=[(NOT_SUPPORTED, REFUSED_TEXT)])
     try:
         session.answer(QUESTION, "Return")
-        session.answer(NOT_SUPPORTED, "Return")
+        session.answer(NOT_SUPPORTED, "Return", REFUSED_TEXT)
         window = session.window(FIRST_CAPTION, (800, 600))
         session.shows(window, "menu")
         session.quit_with_escape(window)
@@ -222,11 +280,11 @@ def refused_yes(binary):
 
 
 def refused_no(binary):
-    session = Session(binary)
+    session = Session(binary, boxes=[(NOT_SUPPORTED, REFUSED_TEXT), (ERROR, CLOSING_TEXT)])
     try:
         session.answer(QUESTION, "Return")
-        session.answer(NOT_SUPPORTED, "Escape")  # No: "Program Will Now Close."
-        session.answer(ERROR, "Return")
+        session.answer(NOT_SUPPORTED, "Escape", REFUSED_TEXT)  # No
+        session.answer(ERROR, "Return", CLOSING_TEXT)
         session.ends_with_zero()
         if not session.display.no_window_named(FIRST_CAPTION):
             raise Failure("a game window opened after No")
@@ -254,23 +312,21 @@ def quit_by_closing(binary):
         session.close()
 
 
-def with_data(binary, spoil, check):
-    """Runs the game from a copy of Data/ that spoil() has damaged; check() looks at the boxes."""
+def with_data(binary, spoil, caption, text):
+    """Runs the game from a copy of Data/ that spoil() has damaged: the box (caption, text) must
+    come, then "Initialization Failed.", and the program must end with 0 after them."""
     workdir = tempfile.mkdtemp(prefix="tarvenna-e2e-")
     try:
         shutil.copytree(DATA, os.path.join(workdir, "Data"))
         spoil(os.path.join(workdir, "Data"))
-        session = Session(binary, workdir)
+        session = Session(binary, workdir, boxes=[(caption, text), (ERROR, INIT_FAILED)])
         try:
             session.answer(QUESTION, "Escape")
-            first = session.display.window_named(ERROR)
-            check(first)
-            session.answer(ERROR, "Return")
-            second = session.display.window_named(ERROR)
-            if second[2] == OPEN_FAILED_WIDTH:
-                raise Failure("the second message is not \"Initialization Failed.\"")
-            session.answer(ERROR, "Return")
+            session.answer(caption, "Return", text)
+            session.answer(ERROR, "Return", INIT_FAILED)
             session.ends_with_zero()
+            if not session.display.no_window_named(FIRST_CAPTION):
+                raise Failure("the game window is still open")
         finally:
             session.close()
     finally:
@@ -278,39 +334,61 @@ def with_data(binary, spoil, check):
 
 
 def missing_picture(binary):
-    def check(box):
-        if box[2] != OPEN_FAILED_WIDTH:
-            raise Failure(f"the first message box is {box[2]} wide, not the open failure's {OPEN_FAILED_WIDTH}")
-    with_data(binary, lambda data: os.remove(os.path.join(data, "menu.tga")), check)
-
-
-def reader_message(box):
-    if box[2] == OPEN_FAILED_WIDTH:
-        raise Failure("the message is the open failure, not the reader's")
+    with_data(binary, lambda data: os.remove(os.path.join(data, "menu.tga")), ERROR, OPEN_FAILED)
 
 
 def truncated_picture(binary):
     def spoil(data):
-        path = os.path.join(data, "background.tga")  # uncompressed: "Could not read image data"
-        size = os.path.getsize(path)
+        path = os.path.join(data, "background.tga")  # uncompressed: its pixel block comes up short
         with open(path, "r+b") as file:
-            file.truncate(size // 2)
-    with_data(binary, spoil, reader_message)
+            file.truncate(os.path.getsize(path) // 2)
+    with_data(binary, spoil, ERROR, "Could not read image data")
 
 
 def corrupted_run_length(binary):
     def spoil(data):
-        path = os.path.join(data, "viruses.tga")  # run packets of 128 past the end: "Too many pixels read"
+        path = os.path.join(data, "viruses.tga")  # run packets of 128 past the picture's end
         size = os.path.getsize(path)
         with open(path, "r+b") as file:
             file.seek(size // 3)
             file.write(b"\xff" * (size - size // 3))
-    with_data(binary, spoil, reader_message)
+    with_data(binary, spoil, ERROR, "Too many pixels read")
+
+
+def packet_starts(path):
+    """Where each packet of a run-length TGA starts, up to the one that completes the picture."""
+    data = open(path, "rb").read()
+    width, height, bits = data[12] + 256 * data[13], data[14] + 256 * data[15], data[16]
+    at, stored, starts = 18 + data[0], 0, []
+    while stored < width * height:
+        starts.append(at)
+        header = data[at]
+        count = (header & 0x7F) + 1
+        at += 1 + (count if header < 128 else 1) * (bits // 8)
+        stored += count
+    return starts
+
+
+def run_length_cut_short(binary):
+    def spoil(data):
+        path = os.path.join(data, "menu.tga")  # run-length: ends cleanly after half its packets
+        starts = packet_starts(path)
+        with open(path, "r+b") as file:
+            file.truncate(starts[len(starts) // 2])
+    with_data(binary, spoil, ERROR, "Could not read RLE header")
+
+
+def wrong_image_type(binary):
+    def spoil(data):
+        with open(os.path.join(data, "help.tga"), "r+b") as file:
+            file.seek(2)
+            file.write(bytes([3]))  # a grey picture: neither of the two kinds read
+    with_data(binary, spoil, INVALID_IMAGE, "TGA file be type 2 or type 10 ")
 
 
 TESTS = {test.__name__: test for test in (
     start, screens, toggle, fullscreen, refused_yes, refused_no, quit_with_e, quit_by_closing,
-    missing_picture, truncated_picture, corrupted_run_length)}
+    missing_picture, truncated_picture, corrupted_run_length, run_length_cut_short, wrong_image_type)}
 
 
 def main():

@@ -47,7 +47,12 @@ class Display:
         self.env.pop("SDL_VIDEODRIVER", None)
 
     def run(self, *command, check=True):
-        result = subprocess.run(command, env=self.env, capture_output=True, text=True)
+        # A tool that waits on the server (windowfocus --sync on a window that went away) must not
+        # hang the test.
+        try:
+            result = subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{' '.join(command)} did not finish")
         if check and result.returncode != 0:
             raise Failure(f"{' '.join(command)} failed: {result.stderr.strip()}")
         return result.stdout
@@ -69,7 +74,10 @@ class Display:
                 if window[1] == name:
                     return window
             return None
-        return wait_for(f'a window named "{name}"', probe, deadline)
+        try:
+            return wait_for(f'a window named "{name}"', probe, deadline)
+        except Failure:
+            raise Failure(f'timed out waiting for a window named "{name}"; there are {self.windows()}')
 
     def no_window_named(self, name):
         return all(window[1] != name for window in self.windows())
@@ -95,10 +103,15 @@ class Display:
     def capture(self, window_id):
         """The window's picture as (width, height, RGB bytes, rows from the top)."""
         info = self.run("xwininfo", "-id", window_id, check=False)
-        width = int(re.search(r"Width: (\d+)", info).group(1))
-        height = int(re.search(r"Height: (\d+)", info).group(1))
-        result = subprocess.run(["import", "-window", window_id, "-depth", "8", "rgb:-"],
-                                env=self.env, capture_output=True)
+        width, height = re.search(r"Width: (\d+)", info), re.search(r"Height: (\d+)", info)
+        if not width or not height:
+            return None  # the window has gone
+        width, height = int(width.group(1)), int(height.group(1))
+        try:
+            result = subprocess.run(["import", "-window", window_id, "-depth", "8", "rgb:-"],
+                                    env=self.env, capture_output=True, timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            return None
         if result.returncode != 0 or len(result.stdout) != width * height * 3:
             return None
         return width, height, result.stdout

@@ -80,3 +80,24 @@ def screen_match(capture, data_dir, picture, buttons, tolerance=24, grid=(40, 30
             if all(abs(got[k] - want[k]) <= tolerance for k in range(3)):
                 good += 1
     return good / total
+
+
+def region_match(capture, data_dir, picture, buttons, rect, grid=(16, 4)):
+    """Share of grid points inside one frame rectangle (x0, y0, x1, y1) that are within tolerance."""
+    width, height, pixels = capture
+    x0, y0, x1, y1 = rect
+    good = total = 0
+    for gy in range(grid[1]):
+        for gx in range(grid[0]):
+            x = x0 + (gx + 0.5) * (x1 - x0) / grid[0]
+            y = y0 + (gy + 0.5) * (y1 - y0) / grid[1]
+            px = int(x * width / SCREEN_W)
+            py = height - 1 - int(y * height / SCREEN_H)
+            # The sampled pixel's own centre, back on the frame.
+            want = expected_screen(data_dir, picture, buttons, (px + 0.5) * SCREEN_W / width,
+                                   (height - py - 0.5) * SCREEN_H / height)
+            at = (py * width + px) * 3
+            got = pixels[at:at + 3]
+            total += 1
+            good += all(abs(got[k] - want[k]) <= 24 for k in range(3))
+    return good / total
