@@ -1,9 +1,8 @@
 # pictures.py -- what the window should show, computed from Data/ alone, and how close a capture is
 import os
-import sys
+import struct
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
-from picture_io import decode_tga  # noqa: E402
+PLAIN, RUN_LENGTH = 2, 10
 
 SCREEN_W, SCREEN_H = 640.0, 480.0  # the frame every screen is laid out in
 
@@ -13,18 +12,46 @@ MENU_BUTTONS = [((240, 80, 400, 120), (0.375, 0.5)), ((240, 140, 400, 180), (0.7
 MENU_BUTTON = [((460, 20, 620, 60), (0.875, 1.0))]
 
 
+def read_tga(path):
+    """Types 2 and 10, 24 and 32 bits, decoded here and not by the tools that wrote the files: the
+    size, the channels and RGB(A) pixels with the rows in file order, the first stored row t = 0."""
+    data = open(path, "rb").read()
+    kind = data[2]
+    width, height, bits = struct.unpack_from("<HHB", data, 12)
+    channels, count = bits // 8, width * height
+    body = memoryview(data)[18 + data[0]:]
+    if kind == PLAIN:
+        raw = bytes(body[:count * channels])
+    elif kind == RUN_LENGTH:
+        out, at = bytearray(), 0
+        while len(out) < count * channels:
+            header = body[at]
+            at += 1
+            if header < 128:
+                size = (header + 1) * channels
+                out += body[at:at + size]
+                at += size
+            else:
+                out += bytes(body[at:at + channels]) * (header - 127)
+                at += channels
+        raw = bytes(out[:count * channels])
+    else:
+        raise ValueError(f"{path}: image type {kind}")
+    pixels = bytearray(raw)
+    pixels[0::channels], pixels[2::channels] = raw[2::channels], raw[0::channels]  # BGR(A) to RGB(A)
+    return width, height, channels, bytes(pixels)
+
+
 class Texture:
     """A decoded picture sampled as the game's textures are: linear, repeating, t = 0 first stored row."""
 
     def __init__(self, path):
-        with open(path, "rb") as file:
-            self.width, self.height, self.channels, self.pixels = decode_tga(file.read())
+        self.width, self.height, self.channels, self.pixels = read_tga(path)
 
     def texel(self, i, j):
         i %= self.width
         j %= self.height
-        row = self.height - 1 - j  # decode_tga gives rows top-down
-        at = (row * self.width + i) * self.channels
+        at = (j * self.width + i) * self.channels
         texel = list(self.pixels[at:at + self.channels])
         return texel + [255] if self.channels == 3 else texel
 
