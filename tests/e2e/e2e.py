@@ -70,6 +70,8 @@ def reference_box(display, caption, text):
 class Session:
     """One X server and one run of the game in it."""
 
+    opened = []  # every session of this run, so that a failure can show what the games printed
+
     def __init__(self, binary, workdir=REPO, screen=(1024, 768), boxes=()):
         """boxes: the (caption, text) of the message boxes the test reads; their pictures are made
         before the game starts, as a stand-in box must not be confused with one of the game's."""
@@ -80,6 +82,7 @@ class Session:
             self.display.stop()
             raise
         self.game = Game(self.display, binary, workdir)
+        Session.opened.append(self)
 
     def close(self):
         self.game.stop()
@@ -391,6 +394,13 @@ TESTS = {test.__name__: test for test in (
     missing_picture, truncated_picture, corrupted_run_length, run_length_cut_short, wrong_image_type)}
 
 
+def show_game_output():
+    for session in Session.opened:
+        output = session.game.output().strip()
+        if output:
+            print(f"--- the game on {session.display.name} printed:\n{output}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("test", choices=sorted(TESTS))
@@ -400,9 +410,11 @@ def main():
         TESTS[args.test](os.path.abspath(args.binary))
     except Failure as failure:
         print(f"FAILED {args.test}: {failure}")
+        show_game_output()
         return 1
     except Exception:
         traceback.print_exc()
+        show_game_output()
         return 1
     print(f"passed {args.test}")
     return 0

@@ -36,11 +36,19 @@ class Display:
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        ready, _, _ = select.select([read_end], [], [], DEADLINE)
-        if not ready:
-            raise Failure("Xvfb did not start")
-        number = os.read(read_end, 16).decode().strip()
+        # The number ends with a newline; a read may return only part of it.
+        written = b""
+        end = time.monotonic() + DEADLINE
+        while not written.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, end - time.monotonic()))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                os.close(read_end)
+                self.process.kill()
+                raise Failure("Xvfb did not start")
+            written += chunk
         os.close(read_end)
+        number = written.decode().strip()
         self.name = ":" + number
         # The game frees nothing at its end by design; leaks are the unit tests' business.
         self.env = dict(os.environ, DISPLAY=self.name, ASAN_OPTIONS="detect_leaks=0")
