@@ -34,7 +34,7 @@ constexpr int shortHold = 6;             // frames the fixed keys of a plan are 
 constexpr int longHold = 18;             // ... or these ...
 constexpr int longestHold = 36;          // ... or these, long enough to dodge a shot
 constexpr int throwFrames = 100;         // a throw must hit within this many frames
-constexpr float hitMargin = 0.15f;       // share of a virus's radius the orb must be inside
+constexpr float hitMargin = 0.3f;        // share of a virus's radius the orb's line must keep inside
 constexpr float nearReach = 1000.0f;     // viruses this far from the camera are left out of plans
 constexpr int chanceEvery = 8;           // plans are checked for a throw this often ...
 constexpr float chanceBonus = 300.0f;    // ... and one that offers a throw soon is worth this
@@ -64,7 +64,7 @@ constexpr float hoverHalfBob = 35.0f;     // a stroke lifts the craft about twic
 // edge of a Stalker's band, where it stands still, and well away from a Spinner's spray.
 constexpr float drifterFightDistance = 170.0f;
 constexpr float stalkerFightMargin = 20.0f;
-constexpr float spinnerFightDistance = 320.0f;
+constexpr float spinnerFightDistance = 220.0f;
 constexpr float hopperFightDistance = 200.0f;
 constexpr int fightLead = 20;             // frames ahead at which the aim point is taken
 constexpr int spotRefreshFrames = 10;     // the firing spot is looked for again this often
@@ -680,8 +680,15 @@ float Pilot::throwHitFrame(const Craft& craft, Orb orb, const Keys& keys, int st
                 orb.vy *= -0.7f;
                 continue;
             }
-            float d = distance(virus.x, virus.y, orb.x, orb.y);
-            return d < virus.hitRadius() * (1.0f - hitMargin) ? float(t - startFrame) : -1.0f;
+            // The orb meets the virus near the edge of its radius; it counts as a sure hit when its
+            // line of flight relative to the virus passes well inside.
+            float px = orb.x - virus.x;
+            float py = orb.y - virus.y;
+            float rvx = orb.vx - virus.vx;
+            float rvy = orb.vy - virus.vy;
+            float speed = std::hypot(rvx, rvy);
+            float closest = speed > 0.0f ? std::fabs(px * rvy - py * rvx) / speed : std::hypot(px, py);
+            return closest < virus.hitRadius() * (1.0f - hitMargin) ? float(t - startFrame) : -1.0f;
         }
     }
     return -1.0f;
