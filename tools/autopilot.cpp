@@ -24,7 +24,7 @@
 namespace {
 
 constexpr float frameStep = 1.0f / 60.0f;
-constexpr int frameCap = 60000;          // both levels together; past this the run has failed
+constexpr int frameCap = 45000;          // both levels together (a win takes about 28000); past this the run has failed
 constexpr int screenFrameCap = 120;      // frames a screen key may take to act
 
 // Looking ahead.
@@ -111,11 +111,6 @@ struct FutureShot {
     int frame = 0;
     Projectile shot;   // position at firing; velocity too unless aimed
     float aimedSpeed = 0.0f;  // 0: the velocity is fixed
-};
-
-struct PlanChoice {
-    Keys keys;
-    float cost = 0.0f;
 };
 
 class Pilot {
