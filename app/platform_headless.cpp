@@ -3,6 +3,7 @@
 
 #include <SDL2/SDL.h>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/loop.h"
@@ -13,7 +14,11 @@ HeadlessPlatform::HeadlessPlatform(float frameSeconds)
 }
 
 void HeadlessPlatform::queueEvent(const PlatformEvent& event) {
-    if (scriptCount_ == scriptRoom) return;
+    if (scriptCount_ == scriptRoom) {
+        // A script that outruns the queue is a fault of the script: say so rather than lose keys.
+        std::fprintf(stderr, "HeadlessPlatform: more than %d queued events\n", scriptRoom);
+        std::abort();
+    }
     script_[(scriptFirst_ + scriptCount_) % scriptRoom] = event;
     scriptCount_++;
 }

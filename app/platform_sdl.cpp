@@ -1,4 +1,4 @@
-// platform_sdl.cpp -- the platform services over SDL2; the only file of the game that includes SDL
+// platform_sdl.cpp -- the platform services over SDL2: window, context, events, clock, message boxes
 #include "app/platform_sdl.h"
 
 #include <SDL2/SDL.h>
@@ -77,11 +77,9 @@ bool SdlPlatform::registerWindowClass() {
     return true;
 }
 
-bool SdlPlatform::unregisterWindowClass() {
-    if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    videoStarted_ = false;
-    return true;
-}
+// SDL's video stays up for the whole run: stopping it at the full-screen toggle would throw away
+// queued key releases, and a key held across the toggle would then stay down for good.
+bool SdlPlatform::unregisterWindowClass() { return true; }
 
 // Only an exact width x height x colour bits mode counts: SDL_GetClosestDisplayMode would offer a
 // larger one. Colour bits are bytes per pixel, so a 24-bit-deep 32-bit-wide desktop counts as 32.
@@ -107,18 +105,32 @@ void SdlPlatform::restoreDisplayMode() {
 
 void SdlPlatform::showCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
-constexpr int channelBits = 8;     // a 32-bit request is 8 bits each of red, green and blue
-constexpr int depthBits = 16;
+constexpr int trueColourChannelBits = 8;  // a 24- or 32-bit request: 8 bits each of red, green, blue
+constexpr int highColourChannelBits = 5;  // a 16-bit request
+constexpr int trueColourBits = 24;
+
+static int channelBitsFor(int colourBits) {
+    return colourBits >= trueColourBits ? trueColourChannelBits : highColourChannelBits;
+}
+
+// SDL fixes a window's pixel format when it creates the window, so the request is set up then;
+// choosePixelFormat sets the same request again for the context it is about to make.
+static bool requestPixelFormat(const PixelFormatRequest& request) {
+    int channelBits = channelBitsFor(request.colourBits);
+    return SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY) == 0 &&
+           SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channelBits) == 0 &&
+           SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, channelBits) == 0 &&
+           SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channelBits) == 0 &&
+           SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, request.depthBits) == 0 &&
+           SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, request.doubleBuffer ? 1 : 0) == 0;
+}
 
 bool SdlPlatform::createWindow(const char* caption, int clientWidth, int clientHeight, bool fullscreen) {
-    // SDL picks the window's visual when it is created, so the format is set up before.
+    // Every window asks for the first window's format: 32 colour bits.
     SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channelBits);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, channelBits);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channelBits);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    PixelFormatRequest firstRequest;
+    firstRequest.colourBits = 32;
+    requestPixelFormat(firstRequest);
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
     if (fullscreen) flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN;
@@ -145,13 +157,7 @@ bool SdlPlatform::releaseDeviceContext() {
     return true;
 }
 
-bool SdlPlatform::choosePixelFormat(const PixelFormatRequest& request) {
-    int bits = request.colourBits >= 24 ? channelBits : 5;
-    return SDL_GL_SetAttribute(SDL_GL_RED_SIZE, bits) == 0 && SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, bits) == 0 &&
-           SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, bits) == 0 &&
-           SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, request.depthBits) == 0 &&
-           SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, request.doubleBuffer ? 1 : 0) == 0;
-}
+bool SdlPlatform::choosePixelFormat(const PixelFormatRequest& request) { return requestPixelFormat(request); }
 
 bool SdlPlatform::setPixelFormat() { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) != 0; }
 
@@ -182,6 +188,7 @@ void SdlPlatform::showWindow() {
 
 // ---- events ----
 
+// One SDL event makes at most two of ours, and they are handed out before the next is read.
 void SdlPlatform::queue(const PlatformEvent& event) {
     if (pendingCount_ == pendingRoom) return;
     pending_[(pendingFirst_ + pendingCount_) % pendingRoom] = event;
@@ -221,7 +228,7 @@ bool SdlPlatform::pollEvent(PlatformEvent& event) {
             case SDL_WINDOWEVENT_RESTORED: {
                 queue({EventType::Restored});
                 PlatformEvent size{EventType::Resized};
-                SDL_GL_GetDrawableSize(window_, &size.width, &size.height);
+                SDL_GetWindowSize(window_, &size.width, &size.height);
                 queue(size);
                 break;
             }

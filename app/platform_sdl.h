@@ -33,10 +33,8 @@ public:
 
     MessageAnswer messageBox(const char* text, const char* caption, unsigned style) override;
 
-    SDL_Window* window() const { return window_; }
-
 private:
-    static constexpr int pendingRoom = 8;
+    static constexpr int pendingRoom = 8;  // events made from SDL's, waiting to be handed out
 
     void queue(const PlatformEvent& event);
 

@@ -35,10 +35,6 @@ constexpr GLint rowsBackToBack = 1;  // unpack alignment: a 24-bit row has no pa
 
 TextureSet textures;
 
-// The names made by the last successful call. Scene initialisation loads again in the same
-// context on every new game; deleting these first keeps that from piling up textures. In a new
-// context (after F1) they name nothing yet, since loading comes before any other texture.
-static GLuint namesInUse[textureSlots];
 
 TextureImage& TextureSet::slot(int index) { return this->*slotFields[index]; }
 
@@ -53,7 +49,10 @@ bool loadTextures() {
         return false;
     }
 
-    glDeleteTextures(textureSlots, namesInUse);  // zero names, before the first load, are ignored
+    // A load in the same context replaces the textures of the last one instead of piling them up.
+    // Every window has a context of its own, so after the full-screen toggle the old names name
+    // nothing yet: loading comes before any other texture is made. Zero names are ignored.
+    for (int index = 0; index < textureSlots; index++) glDeleteTextures(1, &textures.slot(index).textureName);
     glPixelStorei(GL_UNPACK_ALIGNMENT, rowsBackToBack);
     for (int index = 0; index < textureSlots; index++) {
         TextureImage& image = textures.slot(index);
@@ -66,7 +65,6 @@ bool loadTextures() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         std::free(image.pixels);
         image.pixels = nullptr;
-        namesInUse[index] = image.textureName;
     }
     return true;
 }

@@ -35,11 +35,17 @@ void enterPlay() {
     keyDown[keyD] = true;
 }
 
+// The world step of a busy level: every virus awake, firing and moving, the craft steering.
 void worldStep(benchmark::State& state) {
     enterPlay();
     frameDelta = 1.0f / 60.0f;
+    for (int i = 0; i < currentLevel.virusCount; i++)
+        if (currentLevel.virusAt(i).isDormant()) currentLevel.virusAt(i).activate();
     for (auto _ : state) {
-        updateWorld();
+        handlePlayingKeys();  // then updateWorld
+        advanceAnimation();
+        player.health = 1.0f;
+        gameState = GameState::Playing;
         if (player.x >= currentLevel.playerMaxX()) player.x = 60.0f;
         benchmark::DoNotOptimize(player.x);
     }

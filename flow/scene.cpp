@@ -6,6 +6,7 @@
 #include "app/timer.h"
 #include "assets/sprites.h"
 #include "assets/textures.h"
+#include "flow/frame.h"
 #include "game/player.h"
 #include "game/projectile.h"
 #include "world/level.h"
@@ -20,10 +21,12 @@ constexpr double frustumFar = 500.0;
 constexpr float orbCullX = 600.0f;  // orbs this far from the camera or more are not drawn
 constexpr float wakeX = 480.0f;     // dormant viruses wake strictly inside this distance
 
-constexpr float hudWidth = 640.0f;
-constexpr float hudHeight = 480.0f;
 constexpr float barHeight = 16.0f;
 constexpr float titleWidth = 48.0f;
+
+// The sprite tables are indexed by virus kind and overlay frame.
+static_assert(virusSpriteKinds == int(VirusKind::Hopper) + 1);
+static_assert(spriteFrames == 3);
 
 static int spriteKind(VirusKind kind) { return int(kind); }
 
@@ -115,37 +118,20 @@ static void drawBar(float bottom, float length) {
     glEnd();
 }
 
-// One half of the titles picture over the left end of a bar.
-static void drawTitle(float bottom, float t0, float t1) {
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, t0);
-    glVertex2f(0, bottom);
-    glTexCoord2f(1, t0);
-    glVertex2f(titleWidth, bottom);
-    glTexCoord2f(1, t1);
-    glVertex2f(titleWidth, bottom + barHeight);
-    glTexCoord2f(0, t1);
-    glVertex2f(0, bottom + barHeight);
-    glEnd();
-}
-
 void drawHud() {
     glDisable(GL_TEXTURE_2D);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glOrtho(0, hudWidth, 0, hudHeight, -1, 1);
+    loadFrameView();
 
     glColor4f(0.5f, 0.0f, 0.0f, 1.0f);
-    drawBar(0, player.health * hudWidth);
+    drawBar(0, player.health * frameWidth);
     glColor4f(0.0f, 0.5f, 0.0f, 1.0f);
     float share = float(currentLevel.virusesLeft) / float(currentLevel.killableCount);
-    drawBar(barHeight, share * hudWidth);
+    drawBar(barHeight, share * frameWidth);
 
+    // Each title is one half of its picture, over the left end of its bar.
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, textures.barTitlesTexture.textureName);  // not through the sprite cache
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    drawTitle(0, 0.5f, 1.0f);         // health: the upper half of the picture
-    drawTitle(barHeight, 0.0f, 0.5f); // progress: the lower half
+    drawTexturedQuad(0, 0, titleWidth, barHeight, 0.5f, 1.0f);                  // health: the upper half
+    drawTexturedQuad(0, barHeight, titleWidth, 2 * barHeight, 0.0f, 0.5f);      // progress: the lower half
 }

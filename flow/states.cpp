@@ -3,10 +3,13 @@
 
 #include <GL/gl.h>
 
+#include <iterator>
+
 #include "app/keys.h"
 #include "app/timer.h"
 #include "assets/sprites.h"
 #include "assets/textures.h"
+#include "flow/frame.h"
 #include "flow/scene.h"
 #include "game/player.h"
 #include "game/projectile.h"
@@ -40,11 +43,7 @@ bool initScene() {
 
 // ---- screens ----
 
-// The screens and their buttons are laid out on a 640 x 480 frame stretched over the window.
-constexpr float screenWidth = 640.0f;
-constexpr float screenHeight = 480.0f;
-
-// A button: its rectangle on the screen and its band of the buttons picture.
+// A button: its rectangle on the 640 x 480 frame and its band of the buttons picture.
 struct Button {
     float x0, y0, x1, y1;
     float t0, t1;
@@ -57,53 +56,33 @@ constexpr Button menuButtons[] = {
     {240, 200, 400, 240, 0.625f, 0.75f},  // Help
     {240, 260, 400, 300, 0.5f, 0.625f},   // Play
 };
-constexpr Button menuButton[] = {{460, 20, 620, 60, 0.875f, 1.0f}};  // Help and Controls
+constexpr Button backToMenuButton[] = {{460, 20, 620, 60, 0.875f, 1.0f}};  // Help and Controls
 
 // Draws a screen's picture over the whole frame, then its buttons, if any.
 static void drawScreen(const TextureImage& picture, const Button* buttons = nullptr, int buttonCount = 0) {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glOrtho(0, screenWidth, 0, screenHeight, -1, 1);
+    loadFrameView();
 
     glBindTexture(GL_TEXTURE_2D, picture.textureName);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(0, 0);
-    glTexCoord2f(1, 0);
-    glVertex2f(screenWidth, 0);
-    glTexCoord2f(1, 1);
-    glVertex2f(screenWidth, screenHeight);
-    glTexCoord2f(0, 1);
-    glVertex2f(0, screenHeight);
-    glEnd();
+    drawTexturedQuad(0, 0, frameWidth, frameHeight, 0, 1);
 
     if (buttonCount > 0) {
         glBindTexture(GL_TEXTURE_2D, textures.buttonsTexture.textureName);
         for (int i = 0; i < buttonCount; i++) {
             const Button& b = buttons[i];
-            glBegin(GL_QUADS);
-            glTexCoord2f(0, b.t0);
-            glVertex2f(b.x0, b.y0);
-            glTexCoord2f(1, b.t0);
-            glVertex2f(b.x1, b.y0);
-            glTexCoord2f(1, b.t1);
-            glVertex2f(b.x1, b.y1);
-            glTexCoord2f(0, b.t1);
-            glVertex2f(b.x0, b.y1);
-            glEnd();
+            drawTexturedQuad(b.x0, b.y0, b.x1, b.y1, b.t0, b.t1);
         }
     }
     glPopMatrix();
 }
 
-static void drawMenuScreen() { drawScreen(textures.menuTexture, menuButtons, 4); }
-static void drawHelpScreen() { drawScreen(textures.helpTexture, menuButton, 1); }
-static void drawControlsScreen() { drawScreen(textures.controlsTexture, menuButton, 1); }
+static void drawMenuScreen() { drawScreen(textures.menuTexture, menuButtons, int(std::size(menuButtons))); }
+static void drawHelpScreen() { drawScreen(textures.helpTexture, backToMenuButton, int(std::size(backToMenuButton))); }
+static void drawControlsScreen() {
+    drawScreen(textures.controlsTexture, backToMenuButton, int(std::size(backToMenuButton)));
+}
 static void drawGameOverScreen() { drawScreen(textures.gameOverTexture); }
 static void drawLevelCompletedScreen() { drawScreen(textures.levelCompletedTexture); }
 static void drawGameCompletedScreen() { drawScreen(textures.gameCompletedTexture); }

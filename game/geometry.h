@@ -29,3 +29,10 @@ inline void placeAtDistance(float& x, float& y, float pointX, float pointY, floa
     x = pointX + offset.dx * k;
     y = pointY + offset.dy * k;
 }
+
+// Whether the point (px, py) touches a body at (x, y) of the given radius: strictly inside.
+inline bool withinRadius(float px, float py, float x, float y, float radius) {
+    const float dx = px - x;
+    const float dy = py - y;
+    return std::sqrt(dx * dx + dy * dy) < radius;
+}

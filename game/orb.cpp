@@ -53,11 +53,7 @@ void Orb::reboundFrom(float cx, float cy) {
     placeAtDistance(x, y, cx, cy, barrierReboundDistance);
 }
 
-bool Orb::inPickupRange(float px, float py) const {
-    const float dx = px - x;
-    const float dy = py - y;
-    return std::sqrt(dx * dx + dy * dy) < pickupDistance;
-}
+bool Orb::inPickupRange(float px, float py) const { return withinRadius(px, py, x, y, pickupDistance); }
 
 // Falls under gravity; once it has bounced enough it stops at the top of its next arc and
 // hangs there, in mid-air if need be, to be collected again. The move uses the new vy.

@@ -16,13 +16,13 @@ constexpr float maxSpeed = 360.0f;        // |vx| limit
 constexpr float throwFactor = 1.5f;       // a thrown orb leaves at 1.5 times the craft's velocity
 constexpr float craftBounce = -0.5f;      // craft at walls and level ends
 constexpr float virusWallBounce = -0.5f;
-constexpr float orbBounce = -0.7f;        // orbs at walls and leash, viruses at the leash
+constexpr float softBounce = -0.7f;       // orbs at walls, Barriers and the leash; viruses at the leash
 constexpr float leash = 480.0f;           // how far either side of the camera things may fly
 constexpr float contactDamage = 0.03f;
 constexpr float shotDamage = 0.05f;
 constexpr float animationStep = 0.6f;     // seconds per overlay frame
 constexpr float tiltPerSpeed = 180.0f;    // tilt at full speed, degrees per second
-constexpr int overlayFrameCount = 3;
+constexpr int overlayFrameCount = 3;      // overlay frames of every body on the sprite sheet
 constexpr int noOrb = -1;
 
 Player player;
@@ -64,7 +64,8 @@ static void loseHealth(float amount) {
     if (player.health <= 0.0f) gameState = GameState::GameOver;
 }
 
-static void moveCraft(float dt) {
+static void moveCraft() {
+    float dt = frameDelta;
     player.vx += player.ax * dt;
     player.vy += player.ay * dt;
     if (player.vx > maxSpeed) player.vx = maxSpeed;
@@ -107,21 +108,21 @@ static void updateOrbs() {
             continue;
         }
         if (orb.isThrown() || orb.isDropped()) {
-            orb.update(0.0f, 0.0f);  // the flight step needs no leader
+            orb.update(0.0f, 0.0f);  // the flight step; only a carried orb uses the leader point
             float floor = currentLevel.floorAt(orb.x);
             float ceiling = currentLevel.ceilingAt(orb.x);
             if (orb.y < floor) {
                 orb.countBounce();
                 orb.y = floor;
-                orb.vy *= orbBounce;
+                orb.vy *= softBounce;
             } else if (orb.y > ceiling) {
                 orb.countBounce();
                 orb.y = ceiling;
-                orb.vy *= orbBounce;
+                orb.vy *= softBounce;
             }
             if (outsideLeash(orb.x, orb.vx)) {
                 orb.countBounce();
-                orb.vx *= orbBounce;
+                orb.vx *= softBounce;
             }
             if (orb.bounces < 1) continue;  // a thrown orb must bounce once before it can be caught
         }
@@ -139,8 +140,8 @@ static void strikeWithThrownOrbs(Virus& virus) {
         if (virus.kind == VirusKind::Barrier) {
             orb.countBounce();
             orb.reboundFrom(virus.x, virus.y);
-            orb.vx *= orbBounce;
-            orb.vy *= orbBounce;
+            orb.vx *= softBounce;
+            orb.vy *= softBounce;
         } else {
             orb.spend();
         }
@@ -164,7 +165,7 @@ static void updateViruses() {
                 virus.y = ceiling;
                 virus.vy *= virusWallBounce;
             }
-            if (outsideLeash(virus.x, virus.vx)) virus.vx *= orbBounce;
+            if (outsideLeash(virus.x, virus.vx)) virus.vx *= softBounce;
 
             strikeWithThrownOrbs(virus);
 
@@ -200,8 +201,7 @@ static void updateShots() {
 
 // Running out of health does not cut the step short: the rest of the frame runs as usual.
 void updateWorld() {
-    float dt = frameDelta;
-    moveCraft(dt);
+    moveCraft();
     updateOrbs();
     updateViruses();
     updateShots();

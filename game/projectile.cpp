@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/timer.h"
+#include "game/geometry.h"
 
 constexpr float headingPi = 3.14159f;   // the heading's pi, short on purpose: the drawn angles use it
 constexpr float halfTurnDegrees = 180.0f;
@@ -56,11 +57,7 @@ void Projectile::burst() {
     age = 0.0f;
 }
 
-bool Projectile::hits(float px, float py) const {
-    const float dx = px - x;
-    const float dy = py - y;
-    return std::sqrt(dx * dx + dy * dy) < hitRadius();
-}
+bool Projectile::hits(float px, float py) const { return withinRadius(px, py, x, y, hitRadius()); }
 
 float Projectile::hitRadius() const {
     switch (kind) {

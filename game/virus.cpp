@@ -57,8 +57,8 @@ constexpr float dyingTime = 2.0f;
 constexpr float dyingGrowth = 4.0f;      // scale gained per second of dying
 constexpr float dyingFade = 0.5f;        // 1 / dyingTime
 
-// Every kind can go through either constructor: a kind that does not move along an angle
-// simply ignores it, and the plain constructor gives Drifter and Spinner the angle 0.
+// The builders use this one for Drifters and Spinners and the plain one for the rest; should
+// another kind come through here it ignores the angle, so no field is ever left unset.
 Virus::Virus(VirusKind virusKind, float virusX, float virusY, float angle)
     : x(virusX), y(virusY), kind(virusKind), phase(VirusPhase::Dormant) {
     switch (kind) {
@@ -188,11 +188,7 @@ void Virus::tickTimer() {
     if (isDying() && timer > dyingTime) phase = VirusPhase::Dead;
 }
 
-bool Virus::contains(float px, float py) const {
-    const float dx = px - x;
-    const float dy = py - y;
-    return std::sqrt(dx * dx + dy * dy) < hitRadius();
-}
+bool Virus::contains(float px, float py) const { return withinRadius(px, py, x, y, hitRadius()); }
 
 float Virus::hitRadius() const {
     switch (kind) {

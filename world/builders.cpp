@@ -123,6 +123,19 @@ constexpr VirusPlacement secondLevelViruses[] = {
 static_assert(std::size(firstLevelViruses) == firstLevelVirusRoom);
 static_assert(std::size(secondLevelViruses) == secondLevelVirusRoom);
 
+// The builder takes a column's rows as it passes the column, so a row out of column order, or
+// past the last column, would be skipped.
+template <size_t count>
+constexpr bool inColumnOrder(const VirusPlacement (&table)[count]) {
+    for (size_t i = 0; i < count; i++) {
+        if (table[i].column < 0 || table[i].column >= builtColumns) return false;
+        if (i > 0 && table[i].column < table[i - 1].column) return false;
+    }
+    return true;
+}
+static_assert(inColumnOrder(firstLevelViruses));
+static_assert(inColumnOrder(secondLevelViruses));
+
 // Reserved once for the whole run; the level records only point here.
 static WallPoint firstLower[builtColumns];
 static WallPoint firstUpper[builtColumns];
