@@ -162,6 +162,7 @@ def near(colour, want, tolerance=12):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, want))
 
 
+HUD_COLUMNS = (70, 200, 400, 600, 795)  # window columns along both bars
 TUNNEL_ROWS = (120, 180, 240)  # window rows across the middle of the tunnel at the start
 MOST_SHIFT = 200
 SCROLLED = 8                   # pixels the tunnel must have moved left
@@ -213,9 +214,10 @@ def screens(binary):
 
         def hud():
             capture = session.display.capture(window[0])
-            # 16 of 480 units a bar: 20 rows of 600; sample each bar's middle row at mid-width.
-            return capture and near(pixel(capture, 400, 590), HEALTH_RED) and \
-                near(pixel(capture, 400, 570), PROGRESS_GREEN) and capture
+            # 16 of 480 units a bar: 20 rows of 600. Both are full at the start, so each bar's middle
+            # row is its colour from just right of its title (48 units, 60 pixels) to the right edge.
+            return capture and all(near(pixel(capture, x, 590), HEALTH_RED) and
+                                   near(pixel(capture, x, 570), PROGRESS_GREEN) for x in HUD_COLUMNS) and capture
         before = session.press_until(window, "p", "the HUD bars", hud)
 
         session.display.key_down(window[0], "d")
