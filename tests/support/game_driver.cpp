@@ -48,10 +48,10 @@ static int keepLoaded(dl_phdr_info* info, size_t, void*) {
     return 0;
 }
 
-bool GameDriver::start() {
+bool GameDriver::start(float frameSeconds) {
     if (gameRunning) destroyWindow();
     gameRunning = false;
-    headlessPlatform.emplace(driverFrameSeconds);
+    headlessPlatform.emplace(frameSeconds);
 
     std::fill(std::begin(keyDown), std::end(keyDown), 0);
     windowActive = true;
@@ -95,7 +95,7 @@ int GameDriver::frames(int count) {
     int run = 0;
     while (run < count && gameRunning) {
         settle();
-        if (!pass()) return run + 1;
+        if (!pass()) break;  // the loop ended in this pass: it is not counted
         run++;
     }
     return run;
@@ -132,28 +132,9 @@ int GameDriver::viewHeight() const {
     return view[3];
 }
 
-std::vector<uint8_t> GameDriver::readPicture() const {
-    const int width = viewWidth();
-    const int height = viewHeight();
-    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * rgbaBytes);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-}
+std::vector<uint8_t> GameDriver::readPicture() const { return readTestPixels(viewWidth(), viewHeight()); }
 
-bool GameDriver::savePicture(const char* path) const {
-    const int width = viewWidth();
-    const int height = viewHeight();
-    std::vector<uint8_t> pixels = readPicture();
-    FILE* file = std::fopen(path, "wb");
-    if (!file) return false;
-    std::fprintf(file, "P6\n%d %d\n255\n", width, height);
-    for (int y = height - 1; y >= 0; y--)
-        for (int x = 0; x < width; x++) std::fwrite(&pixels[(size_t(y) * width + x) * rgbaBytes], 1, 3, file);
-    std::fclose(file);
-    return true;
-}
+bool GameDriver::savePicture(const char* path) const { return saveTestPicture(path, viewWidth(), viewHeight()); }
 
 bool GameDriver::canCountPrimitives() const {
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));

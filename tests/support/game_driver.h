@@ -7,7 +7,7 @@
 #include "app/platform_headless.h"
 #include "support/gl_context.h"
 
-constexpr float driverFrameSeconds = 1.0f / 60.0f;  // every frame takes exactly this long
+constexpr float driverFrameSeconds = 1.0f / 60.0f;  // what every frame takes unless start() is told otherwise
 
 // The game is one set of globals, so there is one driver at a time; a test's fixture holds it.
 // Nothing here allocates once the game runs: the allocation test drives the loop with it.
@@ -16,8 +16,9 @@ public:
     // Ends whatever an earlier test left running and starts the program afresh: the globals as a
     // new process has them (the random generator at its start included), the start question
     // answered No, the first 800 x 600 window, then a few Menu frames so that frameDelta is one
-    // whole frame step. False if the scene could not be initialised (Data/ missing?).
-    bool start();
+    // whole frame step: every frame takes exactly frameSeconds. False if the scene could not be
+    // initialised (Data/ missing?).
+    bool start(float frameSeconds = driverFrameSeconds);
     bool running() const;
     HeadlessPlatform& headless();
 
@@ -25,7 +26,9 @@ public:
     void release(int key);   // queues its up event
     bool pass();             // one pass of the loop; false once the loop has ended
     void settle();           // passes until every queued event has been handled
-    int frames(int count);   // settle, then count frame passes; returns how many ran
+    // Settles, then runs up to count frame passes; returns how many ran and left the loop going
+    // (a pass in which the loop ends is not counted).
+    int frames(int count);
     void tap(int key);       // the key down for exactly one frame, then up again
     int exitCode() const;
 

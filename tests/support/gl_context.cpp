@@ -7,6 +7,8 @@
 
 #include "app/platform_sdl.h"
 
+constexpr int rgbaBytes = 4;
+
 static SdlPlatform* testPlatform = nullptr;
 
 bool openTestGlContext() {
@@ -27,29 +29,29 @@ bool openTestGlContext() {
     return true;
 }
 
-std::vector<uint8_t> readTestPixels() {
-    std::vector<uint8_t> pixels(size_t(testViewWidth) * testViewHeight * 4);
+std::vector<uint8_t> readTestPixels(int width, int height) {
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * rgbaBytes);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, testViewWidth, testViewHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
 }
 
 Rgba testPixelAt(int x, int y) {
-    uint8_t p[4] = {};
+    uint8_t p[rgbaBytes] = {};
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return {p[0], p[1], p[2], p[3]};
 }
 
-bool saveTestPicture(const char* path) {
-    std::vector<uint8_t> pixels = readTestPixels();
+bool saveTestPicture(const char* path, int width, int height) {
+    std::vector<uint8_t> pixels = readTestPixels(width, height);
     FILE* file = std::fopen(path, "wb");
     if (!file) return false;
-    std::fprintf(file, "P6\n%d %d\n255\n", testViewWidth, testViewHeight);
-    for (int y = testViewHeight - 1; y >= 0; y--)
-        for (int x = 0; x < testViewWidth; x++) std::fwrite(&pixels[(size_t(y) * testViewWidth + x) * 4], 1, 3, file);
+    std::fprintf(file, "P6\n%d %d\n255\n", width, height);
+    for (int y = height - 1; y >= 0; y--)  // PPM rows run from the top
+        for (int x = 0; x < width; x++) std::fwrite(&pixels[(size_t(y) * width + x) * rgbaBytes], 1, 3, file);
     std::fclose(file);
     return true;
 }

@@ -12,11 +12,12 @@ constexpr int testViewHeight = 480;
 // Returns false (and the test should fail) when no context can be had.
 bool openTestGlContext();
 
-// Reads the back buffer's pixels as RGBA, row 0 at the bottom, as OpenGL stores them.
-std::vector<uint8_t> readTestPixels();
+// Reads the back buffer's pixels as RGBA, row 0 at the bottom, as OpenGL stores them: the
+// width x height rectangle at the bottom left (the whole test drawable unless told otherwise).
+std::vector<uint8_t> readTestPixels(int width = testViewWidth, int height = testViewHeight);
 // One pixel of the back buffer, x from the left and y from the bottom.
 struct Rgba { uint8_t r, g, b, a; };
 Rgba testPixelAt(int x, int y);
 
-// Writes the back buffer to a PNG-free binary PPM file (for looking at a picture by hand).
-bool saveTestPicture(const char* path);
+// Writes that rectangle of the back buffer to a binary PPM file (for looking at a picture by hand).
+bool saveTestPicture(const char* path, int width = testViewWidth, int height = testViewHeight);
