@@ -3,14 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
 
 #include "assets/textures.h"
+#include "game/virus.h"
 #include "support/gl_context.h"
 
-constexpr int hopper = 4;  // virus kinds: Drifter 0, Stalker 1, Spinner 2, Barrier 3, Hopper 4
+constexpr int hopper = int(VirusKind::Hopper);
 constexpr float nearPlane = 0.0f;
 constexpr float farPlane = 10.0f;
 constexpr float spriteWindowDepth = 0.5f;  // z = -5 halfway between those planes
@@ -188,11 +190,11 @@ TEST_F(SpriteTest, everySpriteCoversItsOwnCellOfTheSheetInWhite) {
     const SheetRow rows[] = {
         {"player", &playerSprite, playerFrames, 0, 75, 75},
         {"orb", &orbSprite, orbFrames, 1, 35, 35},
-        {"Hopper", &virusSprites[4], virusFrames[4], 3, 125, 85},
-        {"Barrier", &virusSprites[3], virusFrames[3], 4, 115, 85},
-        {"Spinner", &virusSprites[2], virusFrames[2], 5, 105, 85},
-        {"Stalker", &virusSprites[1], virusFrames[1], 6, 95, 85},
-        {"Drifter", &virusSprites[0], virusFrames[0], 7, 85, 85},
+        {"Hopper", &virusSprites[hopper], virusFrames[hopper], 3, 125, 85},
+        {"Barrier", &virusSprites[int(VirusKind::Barrier)], virusFrames[int(VirusKind::Barrier)], 4, 115, 85},
+        {"Spinner", &virusSprites[int(VirusKind::Spinner)], virusFrames[int(VirusKind::Spinner)], 5, 105, 85},
+        {"Stalker", &virusSprites[int(VirusKind::Stalker)], virusFrames[int(VirusKind::Stalker)], 6, 95, 85},
+        {"Drifter", &virusSprites[int(VirusKind::Drifter)], virusFrames[int(VirusKind::Drifter)], 7, 85, 85},
     };
     auto expectCell = [&](const Sprite& sprite, int row, int column, float height, float width) {
         EXPECT_EQ(sprite.textureName, sheet);
@@ -219,4 +221,36 @@ TEST_F(SpriteTest, everySpriteCoversItsOwnCellOfTheSheetInWhite) {
         SCOPED_TRACE(kind);
         expectCell(projectileSprites[kind], 2, kind, shotSizes[kind], shotSizes[kind]);
     }
+}
+
+// Until buildSprites has run every sprite is a default one: size 0, so each of the three draws
+// leaves no pixel behind, even where a built sprite drawn the same way shows.
+TEST_F(SpriteTest, aSpriteDrawnBeforeBuildSpritesHasRunLeavesNoPixel) {
+    const Sprite unbuilt;
+    EXPECT_EQ(unbuilt.width, 0.0f);
+    EXPECT_EQ(unbuilt.height, 0.0f);
+    EXPECT_EQ(unbuilt.textureName, 0u);
+
+    // A grey background, so that even a black quad would show.
+    constexpr GLfloat grey = 0.5f;
+    constexpr float atX = 100.0f;  // inside the part of the drawable that window coordinates reach
+    constexpr float atY = 100.0f;
+    constexpr float large = 10.0f;
+    auto changedPixels = [&](const std::function<void()>& draw) {
+        glClearColor(grey, grey, grey, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const std::vector<uint8_t> before = readTestPixels();
+        draw();
+        const std::vector<uint8_t> after = readTestPixels();
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        constexpr size_t rgba = 4;
+        int changed = 0;
+        for (size_t i = 0; i < after.size(); i += rgba)
+            changed += !std::equal(&after[i], &after[i] + rgba, &before[i]);
+        return changed;
+    };
+    EXPECT_GT(changedPixels([] { drawSprite(playerSprite, atX, atY); }), 0) << "a built sprite shows here";
+    EXPECT_EQ(changedPixels([&] { drawSprite(unbuilt, atX, atY); }), 0);
+    EXPECT_EQ(changedPixels([&] { drawSpriteRotated(unbuilt, atX, atY, 45.0f); }), 0);
+    EXPECT_EQ(changedPixels([&] { drawSpriteScaled(unbuilt, atX, atY, 30.0f, large, 1.0f); }), 0);
 }
