@@ -1,6 +1,9 @@
 // builders_test.cpp -- the two generated levels: walls, orbs, virus tables, draws and rebuilds
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+
 #include "game/random.h"
 #include "world/builders.h"
 #include "world/level.h"
@@ -95,6 +98,109 @@ TEST_F(BuiltLevels, virusesStandWhereTheirColumnPlacesThem) {
         EXPECT_EQ(virus.kind, c.kind);
         EXPECT_EQ(virus.x, c.x);
         EXPECT_NEAR(virus.y, c.y, closeEnough);
+    }
+}
+
+// Every row of both virus tables, written down here from the walls' own formulas, so that a slip
+// in any row's column, offset, anchor or angle shows.
+enum class From { Middle, Lower, Upper };  // what a row's y is measured from
+
+struct VirusRow {
+    int column;
+    VirusKind kind;
+    float dx;  // from the column's x
+    From from;
+    float dy;
+    float angle = 0.0f;  // radians; Drifters and Spinners only
+};
+
+// Kinds and anchors in one letter each, so that a row reads like the table (K is the Stalker).
+constexpr VirusKind D = VirusKind::Drifter;
+constexpr VirusKind K = VirusKind::Stalker;
+constexpr VirusKind S = VirusKind::Spinner;
+constexpr VirusKind B = VirusKind::Barrier;
+constexpr VirusKind H = VirusKind::Hopper;
+constexpr From M = From::Middle;
+constexpr From L = From::Lower;
+constexpr From U = From::Upper;
+
+const VirusRow firstLevelViruses[] = {
+    {30, D, -50, M, -10, 2.0933333f}, {30, B, 50, M, -80},         {30, B, 50, M, -180},
+    {30, B, 50, U, -80},              {40, D, 50, M, -80, 2.3f},   {40, D, 50, M, -180, 4.3f},
+    {40, D, 50, U, -80, 6.66f},       {60, B, 0, M, -200},         {60, B, 50, M, -100},
+    {60, B, 100, M, -25},             {60, B, 150, M, 50},         {60, B, 280, M, 200},
+    {80, D, 0, M, 0, 1.7f},           {80, B, -100, M, 0},         {80, B, 0, M, -200},
+    {80, B, 0, M, 200},               {80, B, 100, M, 0},          {90, D, -100, M, 0, 1.7f},
+    {90, D, 0, M, -200, 3.7f},        {90, D, 0, M, 200, 5.7f},    {90, D, 100, M, 0, 7.7f},
+    {130, D, -100, M, 0, 1.7f},       {130, D, 100, M, 0, 7.7f},   {130, B, 0, M, -150},
+    {130, B, 0, M, 150},              {140, K, -100, M, 0},        {180, K, 0, M, -100},
+    {180, S, 0, M, 100, 1.7f},
+};
+
+const VirusRow secondLevelViruses[] = {
+    {30, K, 0, M, 0},                 {30, D, -100, M, 0, 24.9f},  {30, D, 100, M, 0, 8.5f},
+    {30, D, 200, M, 0, 31.0f},        {30, B, 0, L, 50},           {30, B, 0, U, -50},
+    {40, D, 50, M, -80, 2.3f},        {40, D, 50, M, -180, 4.3f},  {40, D, 50, U, -80, 6.66f},
+    {60, B, 0, U, -60},               {60, B, 0, U, -150},         {60, B, 0, U, -240},
+    {65, B, 0, L, 60},                {65, B, 0, L, 150},          {65, B, 0, L, 240},
+    {65, K, 0, L, 330},               {70, B, 0, U, -60},          {70, B, 0, U, -150},
+    {70, B, 0, U, -240},              {75, D, 0, M, 100, 2.5f},    {75, D, 0, M, 0, 3.0f},
+    {75, D, 0, M, -100, 3.5f},        {90, S, 0, M, 125, 1.5f},    {90, S, 0, M, -125, -1.5f},
+    {130, S, 0, M, 0, 1.7f},          {130, K, 0, M, 100},         {130, K, 0, M, -100},
+    {130, D, -100, M, 0, 5.5f},       {130, S, 100, M, 0, 7.5f},   {130, D, 100, M, 100, 10.0f},
+    {130, D, 100, M, -100, 15.0f},    {140, H, -100, M, 0},        {180, H, -100, M, -100},
+    {180, H, 100, M, -100},           {180, D, 0, M, -100, 1.0f},  {180, D, 0, M, 0, 3.0f},
+    {180, D, 0, M, 150, 5.0f},
+};
+
+// A column's x and wall heights as the level's formulas give them.
+struct Column {
+    float x, lower, upper;
+};
+
+float waveAt(int column) {
+    constexpr float waveStep = 0.05f;
+    return std::sin(float(column) * waveStep);
+}
+
+Column columnOf(int level, int column) {
+    constexpr float columnWidth = 50.0f;
+    constexpr float firstX = -650.0f;
+    const float x = float(column) * columnWidth + firstX;
+    if (level == 0) return {x, waveAt(column) * 50.0f - 200.0f, 400.0f - 1.2f * float(column)};
+    return {x, waveAt(column) * 150.0f - 100.0f, waveAt(column) * 150.0f + 300.0f};
+}
+
+TEST_F(BuiltLevels, everyVirusOfBothTablesHasItsKindPlaceAndHeading) {
+    constexpr float drifterSpeed = 300.0f;
+    constexpr float spinnerSpeed = 200.0f;
+    constexpr float placeSlack = 0.01f;
+    constexpr float speedSlack = 0.01f;
+    struct Table {
+        const VirusRow* rows;
+        int count;
+    };
+    const Table tables[levelCount] = {{firstLevelViruses, int(std::size(firstLevelViruses))},
+                                      {secondLevelViruses, int(std::size(secondLevelViruses))}};
+    for (int l = 0; l < levelCount; l++) {
+        const Level& level = levels[l];
+        ASSERT_EQ(level.virusCount, tables[l].count) << "level " << l + 1;
+        for (int i = 0; i < tables[l].count; i++) {
+            const VirusRow& row = tables[l].rows[i];
+            SCOPED_TRACE(testing::Message() << "level " << l + 1 << " virus #" << i + 1);
+            const Column c = columnOf(l, row.column);
+            const float middle = (c.lower + c.upper) / 2.0f;
+            const float base = row.from == From::Middle ? middle : row.from == From::Lower ? c.lower : c.upper;
+            const Virus& virus = level.virusAt(i);
+            EXPECT_EQ(virus.kind, row.kind);
+            EXPECT_NEAR(virus.x, c.x + row.dx, placeSlack);
+            EXPECT_NEAR(virus.y, base + row.dy, placeSlack);
+            float speed = 0.0f;
+            if (row.kind == VirusKind::Drifter) speed = drifterSpeed;
+            if (row.kind == VirusKind::Spinner) speed = spinnerSpeed;
+            EXPECT_NEAR(virus.vx, std::cos(row.angle) * speed, speedSlack);
+            EXPECT_NEAR(virus.vy, std::sin(row.angle) * speed, speedSlack);
+        }
     }
 }
 
