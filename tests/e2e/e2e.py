@@ -116,11 +116,20 @@ class Session:
     def shows(self, window, screen):
         picture, buttons = SCREENS[screen]
 
+        seen = ["nothing"]
+
         def probe():  # the whole picture, and each button on its own, as they are small
             capture = self.display.capture(window[0])
-            return capture and screen_match(capture, DATA, picture, buttons) >= MATCH and \
-                all(region_match(capture, DATA, picture, buttons, rect) >= MATCH for rect, _ in buttons)
-        wait_for(f"the {screen} screen", probe)
+            if not capture:
+                return False
+            shares = [screen_match(capture, DATA, picture, buttons)] + \
+                [region_match(capture, DATA, picture, buttons, rect) for rect, _ in buttons]
+            seen[0] = f"a {capture[0]} x {capture[1]} picture matching by " + ", ".join(f"{s:.2f}" for s in shares)
+            return all(share >= MATCH for share in shares)
+        try:
+            wait_for(f"the {screen} screen", probe)
+        except Failure:
+            raise Failure(f'timed out waiting for the {screen} screen in "{window[1]}": last saw {seen[0]}')
 
     def press_until(self, window, key, what, probe):
         """Presses a key, again now and then, until probe() holds: the first press may land while
