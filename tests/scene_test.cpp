@@ -3,7 +3,10 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -109,14 +112,35 @@ Mismatches compareScreen(const Frame& frame, const Picture& screen, const std::v
 }
 
 // Where a sprite of the sheet, body and overlay alike, is drawn: centred at a camera-relative
-// point, scaled and faded. Compares every few pixels strictly inside its quad, over black.
+// point, scaled and faded, the body perhaps turned. Compares every few pixels inside either quad,
+// over black, leaving out those near an edge.
 struct SpriteAt {
     const Sprite* body;
     const Sprite* overlay;  // none for a shot
     float x, y;  // camera-relative centre
     float scale = 1.0f;
     float alpha = 1.0f;
+    float bodyAngle = 0.0f;  // degrees, counter-clockwise; the overlay is drawn unturned
 };
+
+constexpr float degreesToRadians = 3.14159265f / 180.0f;
+
+// Where a point, offset (dx, dy) pixels from a quad's centre, falls on the quad turned by angle:
+// 0 to 1 across and up, and whether it lies clearly inside, clearly outside or on an edge.
+struct QuadPlace {
+    float across, up;
+    bool inside, outside;
+};
+
+QuadPlace placeOnQuad(float dx, float dy, float halfWidth, float halfHeight, float degrees) {
+    const float turn = degrees * degreesToRadians;
+    const float u = std::cos(turn) * dx + std::sin(turn) * dy;
+    const float v = -std::sin(turn) * dx + std::cos(turn) * dy;
+    const float marginAcross = halfWidth - std::fabs(u);
+    const float marginUp = halfHeight - std::fabs(v);
+    return {u / (2 * halfWidth) + 0.5f, v / (2 * halfHeight) + 0.5f,
+            marginAcross > edgePixels && marginUp > edgePixels, marginAcross < -edgePixels || marginUp < -edgePixels};
+}
 
 Mismatches compareSprite(const Frame& frame, const SpriteAt& sprite) {
     constexpr int step = 3;
@@ -126,25 +150,93 @@ Mismatches compareSprite(const Frame& frame, const SpriteAt& sprite) {
     const float centreY = float(frame.height) / 2 + sprite.y * float(frame.height) / worldUp;
     const float halfWidth = sprite.body->width / 2 * sprite.scale * pixelsPerUnit;
     const float halfHeight = sprite.body->height / 2 * sprite.scale * pixelsPerUnit;
+    const float reach = std::hypot(halfWidth, halfHeight);
+    auto texel = [&](const Sprite& s, const QuadPlace& at) {
+        return sheet.sample(s.s0 + at.across * (s.s1 - s.s0), s.t0 + at.up * (s.t1 - s.t0));
+    };
     Mismatches result;
-    for (float dy = -halfHeight + edgePixels; dy < halfHeight - edgePixels; dy += step)
-        for (float dx = -halfWidth + edgePixels; dx < halfWidth - edgePixels; dx += step) {
-            const int x = int(std::floor(centreX + dx));
-            const int y = int(std::floor(centreY + dy));
+    for (int y = int(centreY - reach); y < int(centreY + reach); y += step)
+        for (int x = int(centreX - reach); x < int(centreX + reach); x += step) {
             if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) continue;
-            // Where the pixel's centre falls on the quad, 0 to 1 across and up.
-            const float across = (float(x) + 0.5f - centreX) / (2 * halfWidth) + 0.5f;
-            const float up = (float(y) + 0.5f - centreY) / (2 * halfHeight) + 0.5f;
-            auto texel = [&](const Sprite& s) {
-                return sheet.sample(s.s0 + across * (s.s1 - s.s0), s.t0 + up * (s.t1 - s.t0));
-            };
-            const Colour body = blendOver(texel(*sprite.body), sprite.alpha, black);
-            const Colour wanted = sprite.overlay ? blendOver(texel(*sprite.overlay), sprite.alpha, body) : body;
+            const float dx = float(x) + 0.5f - centreX;
+            const float dy = float(y) + 0.5f - centreY;
+            const QuadPlace body = placeOnQuad(dx, dy, halfWidth, halfHeight, sprite.bodyAngle);
+            const QuadPlace overlay = placeOnQuad(dx, dy, halfWidth, halfHeight, 0.0f);
+            const bool withOverlay = sprite.overlay != nullptr;
+            if (!body.inside && !body.outside) continue;
+            if (withOverlay && !overlay.inside && !overlay.outside) continue;
+            if (body.outside && !(withOverlay && overlay.inside)) continue;
+            Colour wanted = black;
+            if (body.inside) wanted = blendOver(texel(*sprite.body, body), sprite.alpha, wanted);
+            if (withOverlay && overlay.inside) wanted = blendOver(texel(*sprite.overlay, overlay), sprite.alpha, wanted);
             result.samples++;
             const Colour got = frame.at(x, y);
             if (colourDistance(got, wanted) > colourSlack) result.add(x, y, got, wanted);
         }
     return result;
+}
+
+// One vertex of a polygon the frame handed to OpenGL, as feedback mode reports it: window
+// position and texture coordinate.
+struct FedVertex {
+    float x, y, s, t;
+};
+
+// The vertices of every polygon one pass draws, in OpenGL's feedback mode; nothing reaches the
+// back buffer in that pass.
+std::vector<FedVertex> feedbackPass(GameDriver& game) {
+    constexpr int room = 1 << 16;
+    constexpr int floatsPerVertex = 11;  // x y z, r g b a, s t r q
+    static GLfloat buffer[room];
+    game.settle();
+    glFeedbackBuffer(room, GL_3D_COLOR_TEXTURE, buffer);
+    glRenderMode(GL_FEEDBACK);
+    game.frames(1);
+    const int used = glRenderMode(GL_RENDER);
+    EXPECT_GE(used, 0) << "the feedback buffer overflowed";
+    std::vector<FedVertex> vertices;
+    for (int at = 0; at < used;) {
+        if (GLenum(buffer[at]) != GL_POLYGON_TOKEN) {
+            ADD_FAILURE() << "unexpected feedback token " << buffer[at];
+            break;
+        }
+        const int count = int(buffer[at + 1]);
+        at += 2;
+        for (int i = 0; i < count; i++, at += floatsPerVertex) {
+            const GLfloat* v = buffer + at;
+            vertices.push_back({v[0], v[1], v[7], v[8]});
+        }
+    }
+    return vertices;
+}
+
+// Whether a corner of a sprite, at (dx, dy) world units from its camera-relative centre (x, y)
+// before turning by the angle, was drawn with the sprite's texture coordinate (s, t) in the
+// first window.
+bool drewCorner(const std::vector<FedVertex>& vertices, float x, float y, float dx, float dy, float degrees, float s,
+                float t) {
+    constexpr float pixelSlack = 0.05f;
+    constexpr float textureSlack = 1e-4f;
+    const float turn = degrees * degreesToRadians;
+    const float pixelsPerUnit = float(windowWidth) / worldAcross;
+    const float wx = float(windowWidth) / 2 + (x + std::cos(turn) * dx - std::sin(turn) * dy) * pixelsPerUnit;
+    const float wy = float(windowHeight) / 2 + (y + std::sin(turn) * dx + std::cos(turn) * dy) * pixelsPerUnit;
+    for (const FedVertex& v : vertices)
+        if (std::fabs(v.x - wx) < pixelSlack && std::fabs(v.y - wy) < pixelSlack && std::fabs(v.s - s) < textureSlack &&
+            std::fabs(v.t - t) < textureSlack)
+            return true;
+    return false;
+}
+
+// Whether all four corners of the sprite were drawn around (x, y), turned by the angle.
+bool drewSprite(const std::vector<FedVertex>& vertices, const Sprite& sprite, float x, float y, float degrees) {
+    const float a = sprite.width / 2;
+    const float b = sprite.height / 2;
+    auto corner = [&](float dx, float dy, float s, float t) {
+        return drewCorner(vertices, x, y, dx, dy, degrees, s, t);
+    };
+    return corner(-a, -b, sprite.s0, sprite.t0) && corner(a, -b, sprite.s1, sprite.t0) &&
+           corner(a, b, sprite.s1, sprite.t1) && corner(-a, b, sprite.s0, sprite.t1);
 }
 
 class Scene : public ::testing::Test {
@@ -169,15 +261,21 @@ protected:
         if (gameState != GameState::Playing) game.play();
         game.clearStage();
         gameState = GameState::Playing;
+        holdCraft();
+        player.health = 1.0f;
+        player.spin = player.tilt = 0.0f;
+        animFrame = 0;
+        animTimer = animStart;
+    }
+
+    // The camera and the craft back where stage() put them, the craft at rest: a frame's world
+    // step drops it onto the floor far above. Its spin is left as it is.
+    static void holdCraft() {
         currentLevel.cameraX = stageX;
         currentLevel.cameraY = darkY;
         player.x = stageX + craftX;
         player.y = darkY + craftY;
         player.vx = player.vy = 0.0f;
-        player.health = 1.0f;
-        player.spin = player.tilt = 0.0f;
-        animFrame = 0;
-        animTimer = animStart;
     }
 
     GameDriver game;
@@ -460,6 +558,247 @@ TEST_F(Scene, aDormantVirusWakesStrictlyInside480UnitsAndIsDrawnEitherWay) {
             EXPECT_GT(primitives, without) << "drawn";
         }
     }
+}
+
+// The scene turns the craft's and the orbs' bodies by frameDelta x tilt degrees a frame, clockwise
+// for a craft moving right; their overlays stay upright.
+TEST_F(Scene, theCraftAndTheOrbsTurnClockwiseByFrameDeltaTimesTiltEveryFrame) {
+    const float frameSeconds = 0.02f;
+    ASSERT_TRUE(game.start(frameSeconds));
+    const float tilt = 100.0f;
+    const float tiltSpeed = 200.0f;  // what the world step turns into that tilt
+    const float perFrame = 2.0f;     // degrees: 0.02 s x 100
+    const float angleSlack = 1e-3f;
+    stage();
+    player.tilt = tilt;
+    const float orbX = 150.0f;
+    const float orbY = 100.0f;
+    currentLevel.orbAt(0) = Orb(stageX + orbX, darkY + orbY);
+
+    const int frames = 15;
+    for (int frame = 1; frame <= frames; frame++) {
+        SCOPED_TRACE(frame);
+        holdCraft();
+        player.vx = tiltSpeed;
+        const float spin = player.spin;
+        game.frames(1);
+        ASSERT_NEAR(frameDelta, frameSeconds, 1e-5f);
+        EXPECT_NEAR(player.spin, spin - perFrame, angleSlack);
+        EXPECT_FLOAT_EQ(player.tilt, tilt) << "the world step keeps the tilt of the speed";
+    }
+    EXPECT_NEAR(player.spin, -perFrame * frames, angleSlack * frames);
+
+    // What the next frame draws: both bodies at the new spin, their overlays unturned.
+    holdCraft();
+    player.vx = tiltSpeed;
+    const std::vector<FedVertex> drawn = feedbackPass(game);
+    const float angle = player.spin;
+    ASSERT_NEAR(angle, -perFrame * (frames + 1), angleSlack * (frames + 1));
+    EXPECT_TRUE(drewSprite(drawn, playerSprite, craftX, craftY, angle)) << "the craft's body at the spin";
+    EXPECT_FALSE(drewSprite(drawn, playerSprite, craftX, craftY, -angle)) << "turned the other way";
+    EXPECT_TRUE(drewSprite(drawn, playerFrames[0], craftX, craftY, 0.0f)) << "the craft's overlay upright";
+    EXPECT_TRUE(drewSprite(drawn, orbSprite, orbX, orbY, angle)) << "the orb's body at the spin";
+    EXPECT_FALSE(drewSprite(drawn, orbSprite, orbX, orbY, -angle)) << "turned the other way";
+    EXPECT_TRUE(drewSprite(drawn, orbFrames[0], orbX, orbY, 0.0f)) << "the orb's overlay upright";
+
+    // And the picture shows the craft so: the turned body under the upright overlay.
+    holdCraft();
+    const Frame frame = frameAfterOnePass();
+    const Mismatches craft = compareSprite(frame, {&playerSprite, &playerFrames[0], craftX, craftY, 1, 1, player.spin});
+    EXPECT_EQ(craft.count, 0) << "of " << craft.samples << ":" << craft.firstFew;
+    EXPECT_GT(compareSprite(frame, {&playerSprite, &playerFrames[0], craftX, craftY, 1, 1, -player.spin}).count,
+              craft.samples / 10)
+        << "turned the other way";
+}
+
+// With animFrame 4 the craft shows overlay frame 1 and orbs 0, 1 and 2 frames 1, 2 and 0.
+TEST_F(Scene, overlayFramesStepWithTheAnimationFromEachThingsIndex) {
+    stage();
+    const int steps = 4;
+    animFrame = steps;
+    EXPECT_EQ(overlayFrame(0), 1);
+    EXPECT_EQ(overlayFrame(1), 2);
+    EXPECT_EQ(overlayFrame(2), 0);
+
+    struct Shown {
+        const char* what;
+        const Sprite* body;
+        const Sprite* frames;
+        float x, y;
+        int frame;
+    };
+    const Shown shown[] = {
+        {"the craft", &playerSprite, playerFrames, craftX, craftY, 1},
+        {"orb 0", &orbSprite, orbFrames, -300.0f, 150.0f, 1},
+        {"orb 1", &orbSprite, orbFrames, 0.0f, 150.0f, 2},
+        {"orb 2", &orbSprite, orbFrames, 300.0f, 150.0f, 0},
+    };
+    for (int i = 0; i < overlayFrames; i++)
+        currentLevel.orbAt(i) = Orb(stageX + shown[i + 1].x, darkY + shown[i + 1].y);
+    const Frame frame = frameAfterOnePass();
+    for (const Shown& thing : shown) {
+        SCOPED_TRACE(thing.what);
+        for (int f = 0; f < overlayFrames; f++) {
+            SCOPED_TRACE(testing::Message() << "overlay frame " << f);
+            const Mismatches seen = compareSprite(frame, {thing.body, &thing.frames[f], thing.x, thing.y});
+            if (f == thing.frame) {
+                EXPECT_EQ(seen.count, 0) << "of " << seen.samples << ":" << seen.firstFew;
+            } else {
+                EXPECT_GT(seen.count, 0) << "shows a frame it should not";
+            }
+        }
+    }
+}
+
+// The tunnel's mesh as the scene's view lays it on the window: two triangles to a quad, each way
+// a quad may be split, with depth and texture coordinates at their corners.
+class TunnelOnScreen {
+public:
+    TunnelOnScreen(const Level& level, int windowWidth, int windowHeight) {
+        constexpr float frustumHalfWidth = 320.0f;
+        constexpr float nearPlane = 3.0f;
+        constexpr float beyondView = 800.0f;  // no quad farther from the camera's x reaches the window
+        constexpr int bands = meshRows - 1;
+        const float pixelsPerUnitAtNear = float(windowWidth) / 2 / frustumHalfWidth * nearPlane;
+        auto project = [&](int column, int row, float s, float t) {
+            const MeshVertex& m = level.mesh[column * meshRows + row];
+            const float w = -m.z;
+            return Corner{float(windowWidth) / 2 + (m.x - level.cameraX) * pixelsPerUnitAtNear / w,
+                          float(windowHeight) / 2 + (m.y - level.cameraY) * pixelsPerUnitAtNear / w, w, s, t};
+        };
+        for (int i = 0; i + 1 < level.columnCount; i++) {
+            const float left = level.mesh[i * meshRows].x;
+            const float right = level.mesh[(i + 1) * meshRows].x;
+            if (left - level.cameraX > beyondView || right - level.cameraX < -beyondView) continue;
+            for (int j = 0; j < bands; j++) {
+                const float va = float(j) / float(bands);
+                const float vb = float(j + 1) / float(bands);
+                const Corner p0 = project(i, j, textureU(left), va);
+                const Corner p1 = project(i + 1, j, textureU(right), va);
+                const Corner p2 = project(i + 1, j + 1, textureU(right), vb);
+                const Corner p3 = project(i, j + 1, textureU(left), vb);
+                triangles_.push_back({p0, p1, p2});
+                triangles_.push_back({p0, p2, p3});
+                triangles_.push_back({p0, p1, p3});
+                triangles_.push_back({p1, p2, p3});
+            }
+        }
+    }
+
+    // At a pixel's centre: whether the surface covers it, or it lies too near the surface's edge
+    // to say; where covered, the texture coordinates of up to two triangles found there.
+    struct Cover {
+        bool covered = false;
+        bool nearEdge = false;
+        int found = 0;
+        float s[2] = {}, t[2] = {};
+    };
+
+    Cover at(float px, float py) const {
+        Cover result;
+        for (const Triangle& triangle : triangles_) {
+            const Corner* k[3] = {&triangle.a, &triangle.b, &triangle.c};
+            const float area = (k[1]->x - k[0]->x) * (k[2]->y - k[0]->y) - (k[1]->y - k[0]->y) * (k[2]->x - k[0]->x);
+            if (std::fabs(area) < degenerateArea) continue;
+            float weights[3];
+            float nearest = std::numeric_limits<float>::max();  // pixels to the nearest edge, negative outside
+            for (int e = 0; e < 3; e++) {
+                const Corner& p = *k[(e + 1) % 3];
+                const Corner& q = *k[(e + 2) % 3];
+                const float cross = (q.x - p.x) * (py - p.y) - (q.y - p.y) * (px - p.x);
+                weights[e] = cross / area;
+                const float inward = area > 0 ? cross : -cross;
+                nearest = std::min(nearest, inward / std::hypot(q.x - p.x, q.y - p.y));
+            }
+            if (nearest < -edgePixels) continue;
+            if (nearest < edgePixels) {
+                result.nearEdge = true;
+                continue;
+            }
+            // Texture coordinates interpolated with perspective, as OpenGL does.
+            float share = 0, s = 0, t = 0;
+            for (int e = 0; e < 3; e++) {
+                share += weights[e] / k[e]->w;
+                s += weights[e] * k[e]->s / k[e]->w;
+                t += weights[e] * k[e]->t / k[e]->w;
+            }
+            result.covered = true;
+            if (result.found < 2) {
+                result.s[result.found] = s / share;
+                result.t[result.found] = t / share;
+                result.found++;
+            }
+        }
+        return result;
+    }
+
+private:
+    static constexpr float degenerateArea = 1e-3f;
+    struct Corner {
+        float x, y, w, s, t;  // window position, depth and texture coordinate
+    };
+    struct Triangle {
+        Corner a, b, c;
+    };
+    // Along x the texture repeats every 1024 units, from the remainder that keeps the sign of x.
+    static float textureU(float x) {
+        constexpr int repeat = 1024;
+        return float(int(x) % repeat) / float(repeat);
+    }
+    std::vector<Triangle> triangles_;
+};
+
+// The tunnel in a game frame: with the camera at the tunnel's left end, the surface between the
+// walls shows the wall texture as the bowed mesh lays it out, and where no wall is, the picture
+// stays black.
+TEST_F(Scene, theTunnelShowsTheWallTextureBetweenTheWallsAndBlackBeyondThem) {
+    stage();
+    const float cameraX = -300.0f;  // the left end, x = -650, in view
+    const float cameraY = 100.0f;   // half-way up the first column
+    currentLevel.cameraX = cameraX;
+    currentLevel.cameraY = cameraY;
+    player.x = cameraX + craftX;  // the craft in the dead zone: the camera stays
+    player.y = cameraY + craftY;
+    const Frame frame = frameAfterOnePass();
+    ASSERT_EQ(currentLevel.cameraX, cameraX);
+    ASSERT_EQ(currentLevel.cameraY, cameraY);
+    const TunnelOnScreen tunnel(currentLevel, frame.width, frame.height);
+    const Picture& wall = picture("Data/background.tga");
+
+    // Every few pixels, away from the HUD at the bottom and the craft.
+    constexpr int step = 7;
+    const float hudTop = 2 * 16.0f * float(frame.height) / frameHeight + edgePixels;
+    const float pixelsPerUnit = float(frame.width) / worldAcross;
+    const float craftReach = playerSprite.width * pixelsPerUnit;  // beyond its half diagonal
+    const float craftCentreX = float(frame.width) / 2 + craftX * pixelsPerUnit;
+    const float craftCentreY = float(frame.height) / 2 + craftY * pixelsPerUnit;
+    Mismatches surface, outside;
+    for (int y = step / 2; y < frame.height; y += step)
+        for (int x = step / 2; x < frame.width; x += step) {
+            const float px = float(x) + 0.5f;
+            const float py = float(y) + 0.5f;
+            if (py < hudTop) continue;
+            if (std::fabs(px - craftCentreX) < craftReach && std::fabs(py - craftCentreY) < craftReach) continue;
+            const TunnelOnScreen::Cover cover = tunnel.at(px, py);
+            const Colour got = frame.at(x, y);
+            if (cover.covered) {
+                surface.samples++;
+                Colour wanted = black;
+                bool matches = false;
+                for (int k = 0; k < cover.found; k++) {
+                    wanted = blendOver(wall.sample(cover.s[k], cover.t[k]), 1.0f, black);
+                    matches = matches || colourDistance(got, wanted) <= colourSlack;
+                }
+                if (!matches) surface.add(x, y, got, wanted);
+            } else if (!cover.nearEdge) {
+                outside.samples++;
+                if (colourDistance(got, black) > barSlack) outside.add(x, y, got, black);
+            }
+        }
+    EXPECT_GT(surface.samples, 3000);
+    EXPECT_EQ(surface.count, 0) << "of " << surface.samples << ":" << surface.firstFew;
+    EXPECT_GT(outside.samples, 3000) << "left of the left end, above the ceiling and below the floor";
+    EXPECT_EQ(outside.count, 0) << "of " << outside.samples << ":" << outside.firstFew;
 }
 
 }  // namespace
