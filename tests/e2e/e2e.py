@@ -113,32 +113,44 @@ class Session:
             raise Failure(f'"{caption}" is {window[2]} x {window[3]}, not {size[0]} x {size[1]}')
         return window
 
-    def shows(self, window, screen):
+    def showing(self, window, screen, seen=None):
+        """Whether the window shows the screen now: the whole picture, and each button on its own,
+        as they are small."""
         picture, buttons = SCREENS[screen]
-
-        seen = ["nothing"]
-
-        def probe():  # the whole picture, and each button on its own, as they are small
-            capture = self.display.capture(window[0])
-            if not capture:
-                return False
-            shares = [screen_match(capture, DATA, picture, buttons)] + \
-                [region_match(capture, DATA, picture, buttons, rect) for rect, _ in buttons]
+        capture = self.display.capture(window[0])
+        if not capture:
+            return False
+        shares = [screen_match(capture, DATA, picture, buttons)] + \
+            [region_match(capture, DATA, picture, buttons, rect) for rect, _ in buttons]
+        if seen is not None:
             seen[0] = f"a {capture[0]} x {capture[1]} picture matching by " + ", ".join(f"{s:.2f}" for s in shares)
-            return all(share >= MATCH for share in shares)
+        return all(share >= MATCH for share in shares)
+
+    def shows(self, window, screen):
+        seen = ["nothing"]
         try:
-            wait_for(f"the {screen} screen", probe)
+            wait_for(f"the {screen} screen", lambda: self.showing(window, screen, seen))
         except Failure:
             raise Failure(f'timed out waiting for the {screen} screen in "{window[1]}": last saw {seen[0]}')
 
     def press_until(self, window, key, what, probe):
-        """Presses a key, again now and then, until probe() holds: the first press may land while
-        the window is still getting the keyboard."""
-        end = time.monotonic() + 20
+        """Holds a key down until probe() holds. The game reads its keys once a frame and handles
+        every waiting event before a frame, so a quick tap whose press and release are both
+        waiting is never seen down; held, it is. No state reacts to the key that led into it."""
+        self.display.key_down(window[0], key)
+        try:
+            return wait_for(what, probe)
+        finally:
+            self.display.key_up(key)
+
+    def tap_until(self, window, key, what, probe, every=5.0):
+        """Taps a key, again now and then, until probe() holds: for F1, which acts at every press
+        it sees and so must not be held while the keyboard repeats."""
+        end = time.monotonic() + DEADLINE
         while time.monotonic() < end:
             self.display.key(window[0], key)
             try:
-                return wait_for(what, probe, deadline=1.0)
+                return wait_for(what, probe, deadline=every)
             except Failure:
                 pass
         raise Failure("timed out waiting for " + what)
@@ -219,7 +231,7 @@ def screens(binary):
         window = start_windowed(session)
         for key, screen in (("h", "help"), ("c", "controls"), ("m", "menu")):
             session.press_until(window, key, f"the {screen} screen",
-                                lambda screen=screen: session.shows(window, screen) or True)
+                                lambda screen=screen: session.showing(window, screen))
 
         def hud():
             capture = session.display.capture(window[0])
@@ -247,7 +259,7 @@ def toggle(binary):
     session = Session(binary)
     try:
         window = start_windowed(session)
-        session.press_until(window, "F1", "the mode question",
+        session.tap_until(window, "F1", "the mode question",
                             lambda: not session.display.no_window_named(NOT_SUPPORTED))
         session.answer(NOT_SUPPORTED, "Return")  # Yes: go on in a window
         toggled = session.window(TOGGLE_CAPTION, (640, 480))
@@ -268,7 +280,7 @@ def fullscreen(binary):
         session.shows(window, "menu")
         if not session.covers_screen_without_cursor(window):
             raise Failure("the first window is not full screen")
-        session.press_until(window, "F1", "the windowed toggle",
+        session.tap_until(window, "F1", "the windowed toggle",
                             lambda: not session.display.no_window_named(TOGGLE_CAPTION))
         toggled = session.window(TOGGLE_CAPTION, (640, 480))
         session.shows(toggled, "menu")
