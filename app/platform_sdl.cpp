@@ -218,6 +218,8 @@ bool SdlPlatform::pollEvent(PlatformEvent& event) {
             break;
         }
         case SDL_WINDOWEVENT:
+            // What happened to a window the toggle has already destroyed says nothing of this one.
+            if (!window_ || sdl.window.windowID != SDL_GetWindowID(window_)) break;
             switch (sdl.window.event) {
             case SDL_WINDOWEVENT_MINIMIZED: {
                 queue({EventType::Minimized});

@@ -33,6 +33,8 @@ public:
 
     MessageAnswer messageBox(const char* text, const char* caption, unsigned style) override;
 
+    SDL_Window* window() const { return window_; }  // for tests that post events to it
+
 private:
     static constexpr int pendingRoom = 8;  // events made from SDL's, waiting to be handed out
 

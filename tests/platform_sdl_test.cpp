@@ -41,9 +41,16 @@ protected:
         SDL_PushEvent(&event);
     }
 
-    static void pushWindowEvent(Uint8 kind, int data1 = 0, int data2 = 0) {
+    void TearDown() override {
+        if (sdl.window()) sdl.destroyWindow();
+    }
+
+    void openWindow() { ASSERT_TRUE(sdl.registerWindowClass() && sdl.createWindow("events", 64, 64, false)); }
+
+    void pushWindowEvent(Uint8 kind, int data1 = 0, int data2 = 0, Uint32 windowID = 0) {
         SDL_Event event = {};
         event.type = SDL_WINDOWEVENT;
+        event.window.windowID = windowID ? windowID : SDL_GetWindowID(sdl.window());
         event.window.event = kind;
         event.window.data1 = data1;
         event.window.data2 = data2;
@@ -75,6 +82,8 @@ TEST_F(SdlEvents, repeatsArriveAsKeyDownsAndSystemKeysAreDropped) {
 }
 
 TEST_F(SdlEvents, minimisingReportsAnEmptyClientAreaAndClosingAsksToClose) {
+    openWindow();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
     pushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 1024, 768);
     pushWindowEvent(SDL_WINDOWEVENT_CLOSE);
@@ -87,6 +96,15 @@ TEST_F(SdlEvents, minimisingReportsAnEmptyClientAreaAndClosingAsksToClose) {
     EXPECT_EQ(events[2].width, 1024);
     EXPECT_EQ(events[2].height, 768);
     EXPECT_EQ(events[3].type, EventType::CloseRequested);
+}
+
+TEST_F(SdlEvents, eventsOfAWindowTheToggleDestroyedAreIgnored) {
+    openWindow();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    Uint32 gone = SDL_GetWindowID(sdl.window()) + 1000;  // no window has this id
+    pushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600, gone);
+    pushWindowEvent(SDL_WINDOWEVENT_CLOSE, 0, 0, gone);
+    EXPECT_TRUE(drain().empty());
 }
 
 TEST_F(SdlEvents, aPostedQuitCarriesItsCode) {
