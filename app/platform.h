@@ -29,6 +29,32 @@ struct PlatformEvent {
     int quitCode = 0;
 };
 
+// Events waiting to be handed out, first in first out, in fixed room: nothing is allocated.
+template <int room>
+class EventQueue {
+public:
+    bool empty() const { return count_ == 0; }
+    bool full() const { return count_ == room; }
+    bool push(const PlatformEvent& event) {  // false, and the event is lost, when full
+        if (full()) return false;
+        events_[(first_ + count_) % room] = event;
+        count_++;
+        return true;
+    }
+    bool pop(PlatformEvent& event) {
+        if (empty()) return false;
+        event = events_[first_];
+        first_ = (first_ + 1) % room;
+        count_--;
+        return true;
+    }
+
+private:
+    PlatformEvent events_[room] = {};
+    int first_ = 0;
+    int count_ = 0;
+};
+
 // The pixel format asked for when a context is made: only the colour bits vary.
 struct PixelFormatRequest {
     int colourBits = 0;

@@ -14,13 +14,11 @@ HeadlessPlatform::HeadlessPlatform(float frameSeconds)
 }
 
 void HeadlessPlatform::queueEvent(const PlatformEvent& event) {
-    if (scriptCount_ == scriptRoom) {
+    if (!script_.push(event)) {
         // A script that outruns the queue is a fault of the script: say so rather than lose keys.
         std::fprintf(stderr, "HeadlessPlatform: more than %d queued events\n", scriptRoom);
         std::abort();
     }
-    script_[(scriptFirst_ + scriptCount_) % scriptRoom] = event;
-    scriptCount_++;
 }
 
 void HeadlessPlatform::press(int key) {
@@ -40,11 +38,7 @@ bool HeadlessPlatform::changeDisplayMode(int, int, int) { return offerDisplayMod
 bool HeadlessPlatform::pollEvent(PlatformEvent& event) {
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the offscreen window's own events mean nothing here
-    if (scriptCount_ == 0) return false;
-    event = script_[scriptFirst_];
-    scriptFirst_ = (scriptFirst_ + 1) % scriptRoom;
-    scriptCount_--;
-    return true;
+    return script_.pop(event);
 }
 
 void HeadlessPlatform::postQuit(int code) {

@@ -17,7 +17,7 @@ public:
     void press(int key);    // queues a key-down event
     void release(int key);  // queues a key-up event
     void queueEvent(const PlatformEvent& event);
-    bool hasQueuedEvents() const { return scriptCount_ > 0; }
+    bool hasQueuedEvents() const { return !script_.empty(); }
 
     // What message boxes answer, and the last one shown.
     MessageAnswer answer = MessageAnswer::No;
@@ -39,9 +39,7 @@ private:
     static constexpr int scriptRoom = 64;
     int64_t now_ = 0;
     int64_t step_;
-    PlatformEvent script_[scriptRoom] = {};
-    int scriptFirst_ = 0;
-    int scriptCount_ = 0;
+    EventQueue<scriptRoom> script_;
 };
 
 // Installs the platform, answers the start question with No and opens the first window, which

@@ -189,11 +189,7 @@ void SdlPlatform::showWindow() {
 // ---- events ----
 
 // One SDL event makes at most two of ours, and they are handed out before the next is read.
-void SdlPlatform::queue(const PlatformEvent& event) {
-    if (pendingCount_ == pendingRoom) return;
-    pending_[(pendingFirst_ + pendingCount_) % pendingRoom] = event;
-    pendingCount_++;
-}
+void SdlPlatform::queue(const PlatformEvent& event) { pending_.push(event); }
 
 void SdlPlatform::postQuit(int code) {
     PlatformEvent quit{EventType::Quit};
@@ -203,7 +199,7 @@ void SdlPlatform::postQuit(int code) {
 
 bool SdlPlatform::pollEvent(PlatformEvent& event) {
     SDL_Event sdl;
-    while (pendingCount_ == 0 && SDL_PollEvent(&sdl)) {
+    while (pending_.empty() && SDL_PollEvent(&sdl)) {
         switch (sdl.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -249,11 +245,7 @@ bool SdlPlatform::pollEvent(PlatformEvent& event) {
         default: break;
         }
     }
-    if (pendingCount_ == 0) return false;
-    event = pending_[pendingFirst_];
-    pendingFirst_ = (pendingFirst_ + 1) % pendingRoom;
-    pendingCount_--;
-    return true;
+    return pending_.pop(event);
 }
 
 void SdlPlatform::swapBuffers() {

@@ -45,9 +45,7 @@ private:
     bool videoStarted_ = false;
     bool modeWanted_ = false;  // an exact full-screen mode was found and is to be set on the window
     int modeIndex_ = 0;
-    PlatformEvent pending_[pendingRoom] = {};
-    int pendingFirst_ = 0;
-    int pendingCount_ = 0;
+    EventQueue<pendingRoom> pending_;
 };
 
 // The virtual-key code of an SDL key, or -1 for a key the game has no code for.
