@@ -59,7 +59,7 @@ def reference_box(display, caption, text):
         picture = wait_for(f'the stand-in "{caption}" box to be drawn', drawn, interval=0.1)
         display.key(box[0], "Escape")
         process.wait(DEADLINE)
-        wait_for(f'the stand-in "{caption}" box to go', lambda: display.no_window_named(caption) or None)
+        wait_for(f'the stand-in "{caption}" box to go', lambda: display.is_gone(box[0]) or None)
         return picture
     finally:
         if process.poll() is None:
@@ -104,8 +104,13 @@ class Session:
                 size = f"{capture[0]} x {capture[1]}" if capture else "unreadable"
                 raise Failure(f'the "{caption}" box ({size}) does not say "{text}" '
                               f"(a box saying it is {picture[0]} x {picture[1]})")
+        answered = self.display.capture(box[0])
         self.display.key(box[0], key)
-        wait_for(f'the "{caption}" box to go', lambda: self.display.no_window_named(caption) or None)
+        # The next box may come at once with the same caption, and even the same window id (a
+        # message box is a new X client, which may take the slot of the one before), so this one
+        # has gone when its window has, or shows something else.
+        wait_for(f'the "{caption}" box to go',
+                 lambda: self.display.is_gone(box[0]) or self.display.capture(box[0]) != answered or None)
 
     def window(self, caption, size):
         window = self.display.window_named(caption)

@@ -87,6 +87,9 @@ class Display:
         except Failure:
             raise Failure(f'timed out waiting for a window named "{name}"; there are {self.windows()}')
 
+    def is_gone(self, window_id):
+        return all(window[0] != window_id for window in self.windows())
+
     def no_window_named(self, name):
         return all(window[1] != name for window in self.windows())
 
