@@ -84,6 +84,12 @@ class Session:
         self.game = Game(self.display, binary, workdir)
         Session.opened.append(self)
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *failure):
+        self.close()
+
     def close(self):
         self.game.stop()
         self.display.stop()
@@ -222,17 +228,13 @@ def start_windowed(session):
 # ---- the tests ----
 
 def start(binary):
-    session = Session(binary, boxes=[(QUESTION, START_TEXT)])
-    try:
+    with Session(binary, boxes=[(QUESTION, START_TEXT)]) as session:
         window = start_windowed(session)
         session.quit_with_escape(window)
-    finally:
-        session.close()
 
 
 def screens(binary):
-    session = Session(binary)
-    try:
+    with Session(binary) as session:
         window = start_windowed(session)
         for key, screen in (("h", "help"), ("c", "controls"), ("m", "menu")):
             session.press_until(window, key, f"the {screen} screen",
@@ -255,14 +257,11 @@ def screens(binary):
             return capture and tunnel_shift(before, capture) >= SCROLLED
         wait_for("the tunnel to scroll left", scrolled)
         session.quit_with_escape(window)
-    finally:
-        session.close()
 
 
 def toggle(binary):
     """F1 from the first window: full screen is asked at 640 x 480 x 16, which this screen lacks."""
-    session = Session(binary)
-    try:
+    with Session(binary) as session:
         window = start_windowed(session)
         session.tap_until(window, "F1", "the mode question",
                             lambda: not session.display.no_window_named(NOT_SUPPORTED))
@@ -272,14 +271,11 @@ def toggle(binary):
         if session.covers_screen_without_cursor(toggled):
             raise Failure("the toggled window is full screen after choosing a window")
         session.quit_with_escape(toggled)
-    finally:
-        session.close()
 
 
 def fullscreen(binary):
     """A screen of exactly 800 x 600: Yes gives a full-screen first window, F1 a 640 x 480 window."""
-    session = Session(binary, screen=(800, 600))
-    try:
+    with Session(binary, screen=(800, 600)) as session:
         session.answer(QUESTION, "Return")  # Return answers Yes
         window = session.window(FIRST_CAPTION, (800, 600))
         session.shows(window, "menu")
@@ -294,53 +290,39 @@ def fullscreen(binary):
         session.quit_with_escape(toggled)
         if session.display.screen_size() != (800, 600):
             raise Failure(f"the desktop mode is {session.display.screen_size()} afterwards")
-    finally:
-        session.close()
 
 
 def refused_yes(binary):
-    session = Session(binary, boxes=[(NOT_SUPPORTED, REFUSED_TEXT)])
-    try:
+    with Session(binary, boxes=[(NOT_SUPPORTED, REFUSED_TEXT)]) as session:
         session.answer(QUESTION, "Return")
         session.answer(NOT_SUPPORTED, "Return", REFUSED_TEXT)
         window = session.window(FIRST_CAPTION, (800, 600))
         session.shows(window, "menu")
         session.quit_with_escape(window)
-    finally:
-        session.close()
 
 
 def refused_no(binary):
-    session = Session(binary, boxes=[(NOT_SUPPORTED, REFUSED_TEXT), (ERROR, CLOSING_TEXT)])
-    try:
+    with Session(binary, boxes=[(NOT_SUPPORTED, REFUSED_TEXT), (ERROR, CLOSING_TEXT)]) as session:
         session.answer(QUESTION, "Return")
         session.answer(NOT_SUPPORTED, "Escape", REFUSED_TEXT)  # No
         session.answer(ERROR, "Return", CLOSING_TEXT)
         session.ends_with_zero()
         if not session.display.no_window_named(FIRST_CAPTION):
             raise Failure("a game window opened after No")
-    finally:
-        session.close()
 
 
 def quit_with_e(binary):
-    session = Session(binary)
-    try:
+    with Session(binary) as session:
         window = start_windowed(session)
         session.press_until(window, "e", "the game to end", lambda: session.game.process.poll() is not None)
         session.ends_with_zero()
-    finally:
-        session.close()
 
 
 def quit_by_closing(binary):
-    session = Session(binary)
-    try:
+    with Session(binary) as session:
         window = start_windowed(session)
         request_close(session.display.name, int(window[0], 16))
         session.ends_with_zero()
-    finally:
-        session.close()
 
 
 def with_data(binary, spoil, caption, text):
@@ -350,16 +332,13 @@ def with_data(binary, spoil, caption, text):
     try:
         shutil.copytree(DATA, os.path.join(workdir, "Data"))
         spoil(os.path.join(workdir, "Data"))
-        session = Session(binary, workdir, boxes=[(caption, text), (ERROR, INIT_FAILED)])
-        try:
+        with Session(binary, workdir, boxes=[(caption, text), (ERROR, INIT_FAILED)]) as session:
             session.answer(QUESTION, "Escape")
             session.answer(caption, "Return", text)
             session.answer(ERROR, "Return", INIT_FAILED)
             session.ends_with_zero()
             if not session.display.no_window_named(FIRST_CAPTION):
                 raise Failure("the game window is still open")
-        finally:
-            session.close()
     finally:
         shutil.rmtree(workdir)
 
