@@ -198,6 +198,7 @@ HUD_COLUMNS = (70, 200, 400, 600, 795)  # window columns along both bars
 TUNNEL_ROWS = (120, 180, 240)  # window rows across the middle of the tunnel at the start
 MOST_SHIFT = 200
 SCROLLED = 8                   # pixels the tunnel must have moved left
+STEERING_SHOWS = 2.5  # seconds in which a held D would carry the camera well past its dead zone
 
 
 def tunnel_shift(before, after):
@@ -290,6 +291,27 @@ def fullscreen(binary):
         session.quit_with_escape(toggled)
         if session.display.screen_size() != (800, 600):
             raise Failure(f"the desktop mode is {session.display.screen_size()} afterwards")
+
+
+def key_held_across_toggle(binary):
+    """D held while F1 remakes the window and released after: in play the craft must not steer."""
+    with Session(binary, screen=(800, 600)) as session:
+        session.answer(QUESTION, "Return")
+        window = session.window(FIRST_CAPTION, (800, 600))
+        session.shows(window, "menu")
+        session.display.key_down(window[0], "d")
+        session.tap_until(window, "F1", "the windowed toggle",
+                          lambda: not session.display.no_window_named(TOGGLE_CAPTION))
+        toggled = session.window(TOGGLE_CAPTION, (640, 480))
+        session.shows(toggled, "menu")
+        session.display.key_up("d")
+        session.press_until(toggled, "p", "play", lambda: not session.showing(toggled, "menu"))
+        still = wait_for("a picture of play", lambda: session.display.capture(toggled[0]))
+        time.sleep(STEERING_SHOWS)
+        later = wait_for("a later picture of play", lambda: session.display.capture(toggled[0]))
+        if tunnel_shift(still, later) >= SCROLLED:
+            raise Failure("the craft steers by itself: D is still down after its release")
+        session.quit_with_escape(toggled)
 
 
 def refused_yes(binary):
@@ -397,8 +419,8 @@ def wrong_image_type(binary):
 
 
 TESTS = {test.__name__: test for test in (
-    start, screens, toggle, fullscreen, refused_yes, refused_no, quit_with_e, quit_by_closing,
-    missing_picture, truncated_picture, corrupted_run_length, run_length_cut_short, wrong_image_type)}
+    start, screens, toggle, fullscreen, key_held_across_toggle, refused_yes, refused_no, quit_with_e,
+    quit_by_closing, missing_picture, truncated_picture, corrupted_run_length, run_length_cut_short, wrong_image_type)}
 
 
 def show_game_output():
