@@ -29,18 +29,22 @@ Player player;
 float animTimer = animationStep;
 int32_t animFrame = 0;
 
-void handlePlayingKeys() {
-    if (keyDown[keyA]) player.ax = -steering;
-    else if (keyDown[keyD]) player.ax = steering;
-    else player.ax = 0.0f;
+void steerCraft(Player& craft, bool left, bool right, bool stroke, bool brakes) {
+    if (left) craft.ax = -steering;
+    else if (right) craft.ax = steering;
+    else craft.ax = 0.0f;
 
     // A stroke and the brake never act in the same frame.
-    if (keyDown[keyW] && player.vy < strokeBelow) {
-        player.vy = strokeSpeed;
-    } else if (keyDown[keyS]) {
-        if (player.vx > brakeMinSpeed) player.ax -= brake;
-        else if (player.vx < -brakeMinSpeed) player.ax += brake;
+    if (stroke && craft.vy < strokeBelow) {
+        craft.vy = strokeSpeed;
+    } else if (brakes) {
+        if (craft.vx > brakeMinSpeed) craft.ax -= brake;
+        else if (craft.vx < -brakeMinSpeed) craft.ax += brake;
     }
+}
+
+void handlePlayingKeys() {
+    steerCraft(player, keyDown[keyA], keyDown[keyD], keyDown[keyW], keyDown[keyS]);
 
     if (keyDown[keySpace]) {
         if (!player.throwLatch) {
@@ -64,29 +68,70 @@ static void loseHealth(float amount) {
     if (player.health <= 0.0f) gameState = GameState::GameOver;
 }
 
-static void moveCraft() {
-    float dt = frameDelta;
-    player.vx += player.ax * dt;
-    player.vy += player.ay * dt;
-    if (player.vx > maxSpeed) player.vx = maxSpeed;
-    else if (player.vx < -maxSpeed) player.vx = -maxSpeed;
-    player.x += player.vx * dt;
-    player.y += player.vy * dt;
+void moveCraft(Player& craft, float dt) {
+    craft.vx += craft.ax * dt;
+    craft.vy += craft.ay * dt;
+    if (craft.vx > maxSpeed) craft.vx = maxSpeed;
+    else if (craft.vx < -maxSpeed) craft.vx = -maxSpeed;
+    craft.x += craft.vx * dt;
+    craft.y += craft.vy * dt;
 
     // Put back on the bound whichever way it was moving.
-    float floor = currentLevel.floorAt(player.x);
-    float ceiling = currentLevel.ceilingAt(player.x);
-    if (player.y < floor) {
-        player.y = floor;
-        player.vy *= craftBounce;
-    } else if (player.y > ceiling) {
-        player.y = ceiling;
-        player.vy *= craftBounce;
+    float floor = currentLevel.floorAt(craft.x);
+    float ceiling = currentLevel.ceilingAt(craft.x);
+    if (craft.y < floor) {
+        craft.y = floor;
+        craft.vy *= craftBounce;
+    } else if (craft.y > ceiling) {
+        craft.y = ceiling;
+        craft.vy *= craftBounce;
     }
 }
 
-static bool outsideLeash(float x, float vx) {
-    return (x < currentLevel.cameraX - leash && vx < 0.0f) || (x > currentLevel.cameraX + leash && vx > 0.0f);
+void keepCraftInLevel(Player& craft) {
+    if (craft.x < currentLevel.playerMinX()) {
+        craft.x = currentLevel.playerMinX();
+        craft.vx *= craftBounce;
+    } else if (craft.x > currentLevel.playerMaxX()) {
+        craft.x = currentLevel.playerMaxX();
+        craft.vx *= craftBounce;
+    }
+}
+
+static bool outsideLeash(float x, float vx, float cameraX) {
+    return (x < cameraX - leash && vx < 0.0f) || (x > cameraX + leash && vx > 0.0f);
+}
+
+void bounceFlyingOrb(Orb& orb, float cameraX) {
+    float floor = currentLevel.floorAt(orb.x);
+    float ceiling = currentLevel.ceilingAt(orb.x);
+    if (orb.y < floor) {
+        orb.countBounce();
+        orb.y = floor;
+        orb.vy *= softBounce;
+    } else if (orb.y > ceiling) {
+        orb.countBounce();
+        orb.y = ceiling;
+        orb.vy *= softBounce;
+    }
+    if (outsideLeash(orb.x, orb.vx, cameraX)) {
+        orb.countBounce();
+        orb.vx *= softBounce;
+    }
+}
+
+// A virus already moving away from the wall is left alone.
+void bounceActiveVirus(Virus& virus, float cameraX) {
+    float floor = currentLevel.floorAt(virus.x);
+    float ceiling = currentLevel.ceilingAt(virus.x);
+    if (virus.y < floor && virus.vy < 0.0f) {
+        virus.y = floor;
+        virus.vy *= virusWallBounce;
+    } else if (virus.y > ceiling && virus.vy > 0.0f) {
+        virus.y = ceiling;
+        virus.vy *= virusWallBounce;
+    }
+    if (outsideLeash(virus.x, virus.vx, cameraX)) virus.vx *= softBounce;
 }
 
 // The chain follows index order: the first carried orb trails the craft, each later one the
@@ -109,21 +154,7 @@ static void updateOrbs() {
         }
         if (orb.isThrown() || orb.isDropped()) {
             orb.update(0.0f, 0.0f);  // the flight step; only a carried orb uses the leader point
-            float floor = currentLevel.floorAt(orb.x);
-            float ceiling = currentLevel.ceilingAt(orb.x);
-            if (orb.y < floor) {
-                orb.countBounce();
-                orb.y = floor;
-                orb.vy *= softBounce;
-            } else if (orb.y > ceiling) {
-                orb.countBounce();
-                orb.y = ceiling;
-                orb.vy *= softBounce;
-            }
-            if (outsideLeash(orb.x, orb.vx)) {
-                orb.countBounce();
-                orb.vx *= softBounce;
-            }
+            bounceFlyingOrb(orb, currentLevel.cameraX);
             if (orb.bounces < 1) continue;  // a thrown orb must bounce once before it can be caught
         }
         if (orb.inPickupRange(player.x, player.y)) orb.pickUp(player.x, player.y);
@@ -154,18 +185,7 @@ static void updateViruses() {
         Virus& virus = currentLevel.virusAt(i);
         if (virus.isActive()) {
             virus.update(player.x, player.y);
-
-            // A virus already moving away from the wall is left alone.
-            float floor = currentLevel.floorAt(virus.x);
-            float ceiling = currentLevel.ceilingAt(virus.x);
-            if (virus.y < floor && virus.vy < 0.0f) {
-                virus.y = floor;
-                virus.vy *= virusWallBounce;
-            } else if (virus.y > ceiling && virus.vy > 0.0f) {
-                virus.y = ceiling;
-                virus.vy *= virusWallBounce;
-            }
-            if (outsideLeash(virus.x, virus.vx)) virus.vx *= softBounce;
+            bounceActiveVirus(virus, currentLevel.cameraX);
 
             strikeWithThrownOrbs(virus);
 
@@ -201,18 +221,11 @@ static void updateShots() {
 
 // Running out of health does not cut the step short: the rest of the frame runs as usual.
 void updateWorld() {
-    moveCraft();
+    moveCraft(player, frameDelta);
     updateOrbs();
     updateViruses();
     updateShots();
-
-    if (player.x < currentLevel.playerMinX()) {
-        player.x = currentLevel.playerMinX();
-        player.vx *= craftBounce;
-    } else if (player.x > currentLevel.playerMaxX()) {
-        player.x = currentLevel.playerMaxX();
-        player.vx *= craftBounce;
-    }
+    keepCraftInLevel(player);
     player.tilt = player.vx / maxSpeed * tiltPerSpeed;
 }
 

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "game/orb.h"
+#include "game/virus.h"
+
 struct Player {
     float x = 60.0f;         // world position of the craft's centre
     float y = 40.0f;
@@ -24,6 +27,14 @@ extern int32_t animFrame;
 void handlePlayingKeys();  // steering, stroke, brake and throw from keyDown; then updateWorld
 void updateWorld();        // one step of currentLevel's craft, orbs, viruses and shots
 void advanceAnimation();   // every pass, in every state: the overlay frames and the virus timers
+
+// The rules of one frame for a single body, on any copy, so that a forecast (the autopilot's)
+// runs exactly the game's rules. They read currentLevel's walls and ends.
+void steerCraft(Player& craft, bool left, bool right, bool stroke, bool brakes);  // ax, and a stroke to vy
+void moveCraft(Player& craft, float dt);           // motion, the speed limit and the walls
+void keepCraftInLevel(Player& craft);              // the level's two ends
+void bounceFlyingOrb(Orb& orb, float cameraX);     // a thrown or dropped orb at the walls and the leash
+void bounceActiveVirus(Virus& virus, float cameraX);  // an awake virus at the walls and the leash
 
 // Which of the three overlay frames the orb or virus with index i shows (0 for the craft).
 int overlayFrame(int i);

@@ -1,4 +1,4 @@
-// autopilot_forecast.cpp -- the motion rules of the craft, viruses, orbs and shots, applied to copies
+// autopilot_forecast.cpp -- the motion of the craft, viruses, orbs and shots, applied to copies
 #include "tools/autopilot_forecast.h"
 
 #include <cmath>
@@ -6,24 +6,10 @@
 #include "game/player.h"
 #include "world/level.h"
 
-// The player's controls and the craft's limits.
-constexpr float steering = 260.0f;
-constexpr float brakeMinSpeed = 40.0f;
-constexpr float strokeSpeed = 150.0f;
-constexpr float strokeBelow = 3.0f;
-constexpr float maxSpeed = 360.0f;
-constexpr float gravity = -160.0f;
-constexpr float craftBounce = -0.5f;
-
 // The camera's dead zone around the craft.
 constexpr float followRight = 120.0f;
 constexpr float followLeft = -240.0f;
 constexpr float followVertical = 180.0f;
-
-// Walls and the leash for everything but the craft.
-constexpr float leash = 480.0f;
-constexpr float orbBounce = -0.7f;
-constexpr float virusWallBounce = -0.5f;
 
 // Virus kinds that move on their own.
 constexpr float stalkerSpeed = 200.0f;
@@ -37,44 +23,26 @@ Craft craftNow() { return {player.x, player.y, player.vx, player.vy}; }
 
 Camera cameraNow() { return {currentLevel.cameraX, currentLevel.cameraY}; }
 
-float steeringFor(const Craft& craft, const Keys& keys) {
-    float ax = keys.left ? -steering : keys.right ? steering : 0.0f;
-    bool stroke = keys.up && craft.vy < strokeBelow;
-    if (!stroke && keys.brake) {
-        if (craft.vx > brakeMinSpeed) ax -= steering;
-        else if (craft.vx < -brakeMinSpeed) ax += steering;
-    }
-    return ax;
+// The game's own rules, run on a copy of the craft.
+static Player steered(const Craft& craft, const Keys& keys) {
+    Player copy = player;
+    copy.x = craft.x;
+    copy.y = craft.y;
+    copy.vx = craft.vx;
+    copy.vy = craft.vy;
+    steerCraft(copy, keys.left, keys.right, keys.up, keys.brake);
+    return copy;
 }
 
-float strokeFor(const Craft& craft, const Keys& keys) {
-    return keys.up && craft.vy < strokeBelow ? strokeSpeed : craft.vy;
-}
+float steeringFor(const Craft& craft, const Keys& keys) { return steered(craft, keys).ax; }
+
+float strokeFor(const Craft& craft, const Keys& keys) { return steered(craft, keys).vy; }
 
 void stepCraft(Craft& craft, const Keys& keys, float dt) {
-    float ax = steeringFor(craft, keys);
-    craft.vy = strokeFor(craft, keys);
-    craft.vx += ax * dt;
-    craft.vy += gravity * dt;
-    craft.vx = std::fmax(-maxSpeed, std::fmin(maxSpeed, craft.vx));
-    craft.x += craft.vx * dt;
-    craft.y += craft.vy * dt;
-    float floor = currentLevel.floorAt(craft.x);
-    float ceiling = currentLevel.ceilingAt(craft.x);
-    if (craft.y < floor) {
-        craft.y = floor;
-        craft.vy *= craftBounce;
-    } else if (craft.y > ceiling) {
-        craft.y = ceiling;
-        craft.vy *= craftBounce;
-    }
-    if (craft.x < currentLevel.playerMinX()) {
-        craft.x = currentLevel.playerMinX();
-        craft.vx *= craftBounce;
-    } else if (craft.x > currentLevel.playerMaxX()) {
-        craft.x = currentLevel.playerMaxX();
-        craft.vx *= craftBounce;
-    }
+    Player copy = steered(craft, keys);
+    moveCraft(copy, dt);
+    keepCraftInLevel(copy);
+    craft = {copy.x, copy.y, copy.vx, copy.vy};
 }
 
 void followCraft(Camera& camera, const Craft& craft) {
@@ -84,10 +52,6 @@ void followCraft(Camera& camera, const Craft& craft) {
     else if (dx < followLeft && camera.x > 0.0f) camera.x += dx - followLeft;
     if (dy > followVertical) camera.y += dy - followVertical;
     else if (dy < -followVertical) camera.y += dy + followVertical;
-}
-
-static bool outsideLeash(float x, float vx, float cameraX) {
-    return (x < cameraX - leash && vx < 0.0f) || (x > cameraX + leash && vx > 0.0f);
 }
 
 static void stepStalker(Virus& virus, float px, float py) {
@@ -129,36 +93,13 @@ void stepVirus(Virus& virus, float px, float py, float cameraX, float dt) {
     virus.y += virus.vy * dt;
     if (virus.kind == VirusKind::Stalker) stepStalker(virus, px, py);
     else if (virus.kind == VirusKind::Hopper) stepHopper(virus, px, dt);
-    float floor = currentLevel.floorAt(virus.x);
-    float ceiling = currentLevel.ceilingAt(virus.x);
-    if (virus.y < floor && virus.vy < 0.0f) {
-        virus.y = floor;
-        virus.vy *= virusWallBounce;
-    } else if (virus.y > ceiling && virus.vy > 0.0f) {
-        virus.y = ceiling;
-        virus.vy *= virusWallBounce;
-    }
-    if (outsideLeash(virus.x, virus.vx, cameraX)) virus.vx *= orbBounce;
+    bounceActiveVirus(virus, cameraX);
 }
 
 void stepFlyingOrb(Orb& orb, float cameraX) {
     orb.update(0.0f, 0.0f);  // a flying copy needs no leader
     if (!orb.isThrown() && !orb.isDropped()) return;
-    float floor = currentLevel.floorAt(orb.x);
-    float ceiling = currentLevel.ceilingAt(orb.x);
-    if (orb.y < floor) {
-        orb.countBounce();
-        orb.y = floor;
-        orb.vy *= orbBounce;
-    } else if (orb.y > ceiling) {
-        orb.countBounce();
-        orb.y = ceiling;
-        orb.vy *= orbBounce;
-    }
-    if (outsideLeash(orb.x, orb.vx, cameraX)) {
-        orb.countBounce();
-        orb.vx *= orbBounce;
-    }
+    bounceFlyingOrb(orb, cameraX);
 }
 
 bool stepShot(Projectile& shot, float dt) {

@@ -1,8 +1,9 @@
-// autopilot_forecast.h -- the autopilot's own copy of the motion rules, to look ahead without touching the game
+// autopilot_forecast.h -- the game's motion rules run on copies, to look ahead without touching the game
 //
 // Everything here works on copies: the craft, the camera, viruses and shots are read from the
-// game once per frame and then moved by these rules, which never fire a shot, damage a virus or
-// write anything the game owns.
+// game once per frame and then moved on. The craft, the walls and the leash use the game's own
+// rules (game/player.h); the virus steps are the game's without firing, timers or random draws,
+// so a forecast never fires a shot, damages a virus or writes anything the game owns.
 #pragma once
 
 #include "game/orb.h"
