@@ -1,6 +1,7 @@
 // tga.cpp -- reads uncompressed and run-length TGA pictures into a TextureImage
 #include "assets/tga.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -73,36 +74,94 @@ static bool allocatePixels(TextureImage& image, FILE* file, uint64_t imageSize) 
     return true;
 }
 
-// Stores one pixel as read from the file (BGR(A)) as RGB(A); with no memory it only counts.
-static void storePixel(uint8_t* pixels, uint64_t index, const uint8_t* value, uint32_t bytesPerPixel) {
-    if (!pixels) return;
-    uint8_t* out = pixels + index * bytesPerPixel;
-    out[0] = value[2];
-    out[1] = value[1];
-    out[2] = value[0];
-    if (bytesPerPixel == 4) out[3] = value[3];
+// File order is BGR(A); the texture wants RGB(A). The loops are written for one pixel size
+// each, so that the compiler can vectorise them.
+static void copySwapped(uint8_t* __restrict out, const uint8_t* __restrict in, size_t pixelCount,
+                        uint32_t bytesPerPixel) {
+    if (bytesPerPixel == 4) {
+        for (size_t i = 0; i < pixelCount; i++, in += 4, out += 4) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = in[3];
+        }
+    } else {
+        for (size_t i = 0; i < pixelCount; i++, in += 3, out += 3) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+    }
 }
+
+// The file read a block at a time, so that a packet's few bytes cost a copy rather than a call
+// into the C library. A read comes up short only where the stream ends, as fread's would.
+class BlockReader {
+public:
+    explicit BlockReader(FILE* file) : file_(file) {}
+
+    // At least count bytes (at most a block) ready at data(), unless the stream ends first;
+    // returns how many are ready.
+    size_t ready(size_t count) {
+        if (end_ - begin_ < count) refill();
+        return end_ - begin_;
+    }
+    const uint8_t* data() const { return block_ + begin_; }
+    void consume(size_t count) { begin_ += count; }
+
+    static constexpr size_t blockBytes = 64 * 1024;
+
+private:
+    void refill() {
+        std::memmove(block_, block_ + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+        end_ += std::fread(block_ + end_, 1, blockBytes - end_, file_);
+    }
+
+    FILE* file_;
+    size_t begin_ = 0, end_ = 0;
+    // One picture is read at a time, and this is too big for a comfortable stack frame.
+    static inline uint8_t block_[blockBytes];
+};
 
 // Decodes packets until the picture is complete and returns nullptr, or returns the message of
 // the first fault. With pixels nullptr it walks the packets without storing anything.
 static const char* decodeRunLength(FILE* file, uint32_t bytesPerPixel, uint64_t pixelCount, uint8_t* pixels) {
-    uint8_t value[maxBytesPerPixel];
+    BlockReader in(file);
     uint64_t stored = 0;
     while (stored < pixelCount) {
-        int header = std::fgetc(file);
-        if (header == EOF) return "Could not read RLE header";
+        if (in.ready(1) < 1) return "Could not read RLE header";
+        const int header = in.data()[0];
+        in.consume(1);
         if (header < rawPacketLimit) {
-            for (int i = 0; i <= header; i++) {
-                if (std::fread(value, 1, bytesPerPixel, file) != bytesPerPixel) return "Could not read image data";
+            const uint32_t count = uint32_t(header) + 1;
+            const size_t bytes = size_t(count) * bytesPerPixel;
+            if (in.ready(bytes) >= bytes && pixelCount - stored >= count) {
+                if (pixels) copySwapped(pixels + stored * bytesPerPixel, in.data(), count, bytesPerPixel);
+                in.consume(bytes);
+                stored += count;
+                continue;
+            }
+            // The packet ends the stream or overfills the picture: find which comes first.
+            for (uint32_t i = 0; i < count; i++) {
+                if (in.ready(bytesPerPixel) < bytesPerPixel) return "Could not read image data";
                 if (stored == pixelCount) return "Too many pixels read";
-                storePixel(pixels, stored++, value, bytesPerPixel);
+                in.consume(bytesPerPixel);
+                stored++;
             }
         } else {
-            if (std::fread(value, 1, bytesPerPixel, file) != bytesPerPixel) return "Could not read from file";
-            for (int i = 0; i < header - runHeaderBias; i++) {
-                if (stored == pixelCount) return "Too many pixels read";
-                storePixel(pixels, stored++, value, bytesPerPixel);
+            if (in.ready(bytesPerPixel) < bytesPerPixel) return "Could not read from file";
+            const uint32_t count = uint32_t(header - runHeaderBias);
+            if (pixelCount - stored < count) return "Too many pixels read";
+            if (pixels) {
+                uint8_t value[maxBytesPerPixel];
+                copySwapped(value, in.data(), 1, bytesPerPixel);
+                uint8_t* out = pixels + stored * bytesPerPixel;
+                for (uint32_t i = 0; i < count; i++, out += bytesPerPixel) std::memcpy(out, value, bytesPerPixel);
             }
+            in.consume(bytesPerPixel);
+            stored += count;
         }
     }
     return nullptr;
@@ -136,12 +195,16 @@ bool readTgaPlainBody(TextureImage& image, FILE* file) {
     // An 18-byte file may claim 17 GB: one too short for its block fails before anything is reserved.
     if (bytesLeftIn(file) < layout.imageSize) return fail(file, "Could not read image data");
     if (!allocatePixels(image, file, layout.imageSize)) return false;
-    if (std::fread(image.pixels, 1, layout.imageSize, file) != layout.imageSize)
-        return failAndRelease(image, file, "Could not read image data");
-    for (uint64_t at = 0; at < layout.imageSize; at += layout.bytesPerPixel) {
-        uint8_t blue = image.pixels[at];
-        image.pixels[at] = image.pixels[at + 2];
-        image.pixels[at + 2] = blue;
+    // Through a block that stays in the cache, so each pixel is written once, already turned.
+    BlockReader in(file);
+    const size_t pixelsPerBlock = BlockReader::blockBytes / layout.bytesPerPixel;
+    for (uint64_t done = 0; done < layout.pixelCount;) {
+        const size_t count = size_t(std::min<uint64_t>(pixelsPerBlock, layout.pixelCount - done));
+        const size_t bytes = count * layout.bytesPerPixel;
+        if (in.ready(bytes) < bytes) return failAndRelease(image, file, "Could not read image data");
+        copySwapped(image.pixels + done * layout.bytesPerPixel, in.data(), count, layout.bytesPerPixel);
+        in.consume(bytes);
+        done += count;
     }
     std::fclose(file);
     return true;

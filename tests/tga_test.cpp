@@ -69,6 +69,48 @@ static Bytes tgaFooter() {
     return footer;
 }
 
+// A picture several times the reader's 64 KB block, so that packets and pixels straddle its
+// refills: 256 x 125 pixels, each different from the one before, in groups of a 97-pixel raw
+// packet and a 31-pixel run when run-length encoded.
+constexpr int largeWidth = 256, largeHeight = 125;
+constexpr int largeRawPixels = 97, largeRunPixels = 31;
+
+struct LargePicture {
+    Bytes file;
+    Bytes pixels;        // as the reader must leave them
+    size_t groupBytes;   // file bytes of one raw packet and its run
+};
+
+static LargePicture largePicture(uint8_t type, uint8_t bits) {
+    const int bytesPerPixel = bits / 8;
+    LargePicture picture{tgaHeader(type, largeWidth, largeHeight, bits), {}, 0};
+    uint32_t seed = 12345;
+    auto nextPixel = [&] {
+        seed = seed * 1103515245u + 12345u;
+        const uint8_t bgra[4] = {uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8), uint8_t(seed)};
+        picture.pixels.insert(picture.pixels.end(), {bgra[2], bgra[1], bgra[0]});
+        if (bytesPerPixel == 4) picture.pixels.push_back(bgra[3]);
+        return Bytes(bgra, bgra + bytesPerPixel);
+    };
+    auto append = [&](const Bytes& bytes) { picture.file.insert(picture.file.end(), bytes.begin(), bytes.end()); };
+    const int pixelCount = largeWidth * largeHeight;
+    if (type == plainType) {
+        for (int i = 0; i < pixelCount; i++) append(nextPixel());
+        return picture;
+    }
+    picture.groupBytes = 2 + size_t(largeRawPixels + 1) * bytesPerPixel;
+    for (int done = 0; done < pixelCount; done += largeRawPixels + largeRunPixels) {
+        picture.file.push_back(largeRawPixels - 1);
+        for (int i = 0; i < largeRawPixels; i++) append(nextPixel());
+        picture.file.push_back(0x80 + largeRunPixels - 1);
+        const Bytes value = nextPixel();
+        append(value);
+        for (int i = 1; i < largeRunPixels; i++)
+            picture.pixels.insert(picture.pixels.end(), picture.pixels.end() - bytesPerPixel, picture.pixels.end());
+    }
+    return picture;
+}
+
 static int openFileCount() {
     int count = 0;
     for (auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -163,8 +205,20 @@ TEST_F(TgaReaderTest, picturesLoadAsRgbInFileRowOrderWhateverFollowsThem) {
          tgaHeader(runLengthType, 16, 16, 32) + Bytes{0xFF, 1, 2, 3, 4, 0xFF, 5, 6, 7, 8}, 16, 16, 32, GL_RGBA,
          repeated(128, {3, 2, 1, 4}) + repeated(128, {7, 6, 5, 8})},
     };
+    const LargePicture large[] = {largePicture(plainType, 24), largePicture(plainType, 32),
+                                  largePicture(runLengthType, 24), largePicture(runLengthType, 32)};
+    const PictureCase largeCases[] = {
+        {"plain 24-bit over several blocks", large[0].file, largeWidth, largeHeight, 24, GL_RGB, large[0].pixels},
+        {"plain 32-bit over several blocks", large[1].file, largeWidth, largeHeight, 32, GL_RGBA, large[1].pixels},
+        {"run-length 24-bit with packets across blocks", large[2].file, largeWidth, largeHeight, 24, GL_RGB,
+         large[2].pixels},
+        {"run-length 32-bit with packets across blocks", large[3].file, largeWidth, largeHeight, 32, GL_RGBA,
+         large[3].pixels},
+    };
     int index = 0;
-    for (const PictureCase& c : cases) {
+    std::vector<PictureCase> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(largeCases), std::end(largeCases));
+    for (const PictureCase& c : all) {
         SCOPED_TRACE(c.name);
         ReadOutcome outcome = read(write("picture" + std::to_string(index++), c.file));
         ASSERT_TRUE(outcome.ok) << outcome.text;
@@ -230,8 +284,23 @@ TEST_F(TgaReaderTest, everyRefusalShowsOneMessageAndKeepsNoMemory) {
         {"raw packet past the end", tgaHeader(runLengthType, 2, 1, 24) + Bytes{0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9},
          "Too many pixels read"},
     };
+    // Cut past the first block: inside a raw packet, inside a run's value, between two packets.
+    const LargePicture large = largePicture(runLengthType, 32);
+    const size_t farGroup = 18 + 200 * large.groupBytes;
+    const size_t runValue = farGroup + 1 + largeRawPixels * 4 + 1;
+    const RefusalCase largeCases[] = {
+        {"large run-length cut inside a raw packet", firstBytes(large.file, farGroup + 1 + 50 * 4 + 2),
+         "Could not read image data"},
+        {"large run-length cut inside a run's value", firstBytes(large.file, runValue + 3), "Could not read from file"},
+        {"large run-length cut between packets", firstBytes(large.file, farGroup + large.groupBytes),
+         "Could not read RLE header"},
+        {"large plain cut in its last block", firstBytes(largePicture(plainType, 24).file, 18 + 3 * 30000 - 1),
+         "Could not read image data"},
+    };
     int index = 0;
-    for (const RefusalCase& c : cases) {
+    std::vector<RefusalCase> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(largeCases), std::end(largeCases));
+    for (const RefusalCase& c : all) {
         SCOPED_TRACE(c.name);
         ReadOutcome outcome = read(write("refused" + std::to_string(index++), c.file));
         EXPECT_FALSE(outcome.ok);
@@ -300,8 +369,23 @@ TEST_F(TgaReaderTest, hugeHeaderOnShortFileIsRefusedWithoutReservingMemory) {
         {"run-length, raw packet ends", runLength + Bytes{0x7F, 1, 2, 3, 4, 5}, "Could not read image data"},
         {"run-length, run value ends", runLength + Bytes{0xFF, 1, 2}, "Could not read from file"},
     };
+    // Cut past the first block: inside a raw packet, inside a run's value, between two packets.
+    const LargePicture large = largePicture(runLengthType, 32);
+    const size_t farGroup = 18 + 200 * large.groupBytes;
+    const size_t runValue = farGroup + 1 + largeRawPixels * 4 + 1;
+    const RefusalCase largeCases[] = {
+        {"large run-length cut inside a raw packet", firstBytes(large.file, farGroup + 1 + 50 * 4 + 2),
+         "Could not read image data"},
+        {"large run-length cut inside a run's value", firstBytes(large.file, runValue + 3), "Could not read from file"},
+        {"large run-length cut between packets", firstBytes(large.file, farGroup + large.groupBytes),
+         "Could not read RLE header"},
+        {"large plain cut in its last block", firstBytes(largePicture(plainType, 24).file, 18 + 3 * 30000 - 1),
+         "Could not read image data"},
+    };
     int index = 0;
-    for (const RefusalCase& c : cases) {
+    std::vector<RefusalCase> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(largeCases), std::end(largeCases));
+    for (const RefusalCase& c : all) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(messageOfReadInSmallAddressSpace(write("huge" + std::to_string(index++), c.file)), c.text);
     }
