@@ -1,0 +1,26 @@
+// allocations.h -- heap allocations counted over a benchmark, reported per iteration
+//
+// Two counts: operator new (what the game's own code would use; it uses none per frame) and every
+// call into the C heap, which includes the OpenGL driver's and the picture reader's malloc.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+uint64_t newCalls();
+uint64_t mallocCalls();
+
+// Counts from construction to report(), which adds them to the benchmark as per-iteration rates.
+class AllocationCount {
+public:
+    AllocationCount() : new_(newCalls()), malloc_(mallocCalls()) {}
+    void report(benchmark::State& state) const {
+        const auto perIteration = benchmark::Counter::kAvgIterations;
+        state.counters["new"] = benchmark::Counter(double(newCalls() - new_), perIteration);
+        state.counters["malloc"] = benchmark::Counter(double(mallocCalls() - malloc_), perIteration);
+    }
+
+private:
+    uint64_t new_, malloc_;
+};

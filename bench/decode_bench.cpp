@@ -1,0 +1,204 @@
+// decode_bench.cpp -- our TGA reader against stb_image on the same 1024 x 1024 files
+//
+// Goal: readTgaFile at least as fast as stbi_load for both image types at 24 and 32 bits. The four
+// files are made at start-up from the game's own pictures (two stacked, so they look like game
+// art: flat areas for runs, gradients for raw packets) and read from the page cache by both.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "assets/tga.h"
+#include "bench/allocations.h"
+#include "bench/stb_peer.h"
+
+namespace {
+
+constexpr int side = 1024;
+constexpr int rawPacketMost = 128;  // pixels in one raw or run packet
+constexpr int runPacketBias = 127;  // a run header is 127 + its pixel count
+
+struct Pixels {
+    int width = 0, height = 0, bytesPerPixel = 0;
+    std::vector<uint8_t> rgba;  // file order, RGB(A)
+};
+
+Pixels readPicture(const char* path) {
+    TextureImage image;
+    if (!readTgaFile(image, path)) {
+        std::fprintf(stderr, "decode_bench: cannot read %s (run from the repository root)\n", path);
+        std::exit(1);
+    }
+    Pixels picture;
+    picture.width = int(image.width);
+    picture.height = int(image.height);
+    picture.bytesPerPixel = int(image.bitsPerPixel / 8);
+    picture.rgba.assign(image.pixels, image.pixels + size_t(image.width) * image.height * picture.bytesPerPixel);
+    std::free(image.pixels);
+    return picture;
+}
+
+// A 1024 x 1024 picture from two game pictures: one above the other, or side by side.
+Pixels compose(const char* first, const char* second) {
+    Pixels a = readPicture(first), b = readPicture(second);
+    Pixels out;
+    out.width = out.height = side;
+    out.bytesPerPixel = a.bytesPerPixel;
+    out.rgba.resize(size_t(side) * side * out.bytesPerPixel);
+    const size_t rowBytes = size_t(side) * out.bytesPerPixel;
+    for (int y = 0; y < side; y++) {
+        uint8_t* row = &out.rgba[y * rowBytes];
+        if (a.width == side) {  // stacked
+            const Pixels& from = y < a.height ? a : b;
+            std::memcpy(row, &from.rgba[size_t(y % a.height) * rowBytes], rowBytes);
+        } else {  // side by side
+            const size_t half = size_t(a.width) * out.bytesPerPixel;
+            std::memcpy(row, &a.rgba[y * half], half);
+            std::memcpy(row + half, &b.rgba[y * half], half);
+        }
+    }
+    return out;
+}
+
+void putPixel(std::string& file, const uint8_t* rgba, int bytesPerPixel) {
+    file += char(rgba[2]);
+    file += char(rgba[1]);
+    file += char(rgba[0]);
+    if (bytesPerPixel == 4) file += char(rgba[3]);
+}
+
+// Greedy packets: two or more equal pixels make a run, anything else gathers into raw packets.
+std::string encode(const Pixels& picture, bool runLength) {
+    std::string file(12, '\0');
+    file[2] = char(runLength ? 10 : 2);
+    file += char(picture.width & 0xff);
+    file += char(picture.width >> 8);
+    file += char(picture.height & 0xff);
+    file += char(picture.height >> 8);
+    file += char(picture.bytesPerPixel * 8);
+    file += '\0';
+    const int bpp = picture.bytesPerPixel;
+    const int count = picture.width * picture.height;
+    auto at = [&](int i) { return &picture.rgba[size_t(i) * bpp]; };
+    auto same = [&](int i, int j) { return std::memcmp(at(i), at(j), bpp) == 0; };
+    if (!runLength) {
+        for (int i = 0; i < count; i++) putPixel(file, at(i), bpp);
+        return file;
+    }
+    int i = 0;
+    while (i < count) {
+        int run = 1;
+        while (i + run < count && run < rawPacketMost && same(i, i + run)) run++;
+        if (run >= 2) {
+            file += char(runPacketBias + run);
+            putPixel(file, at(i), bpp);
+            i += run;
+            continue;
+        }
+        int raw = 1;
+        while (i + raw < count && raw < rawPacketMost && !(i + raw + 1 < count && same(i + raw, i + raw + 1))) raw++;
+        file += char(raw - 1);
+        for (int k = 0; k < raw; k++) putPixel(file, at(i + k), bpp);
+        i += raw;
+    }
+    return file;
+}
+
+struct Sample {
+    const char* name;
+    std::string path;
+    int bytesPerPixel;
+};
+
+void checkAgreement(const Sample& sample);
+
+// The made files, removed again when the run ends.
+struct Samples {
+    std::string folder;
+    std::vector<Sample> list;
+    ~Samples() {
+        for (const Sample& sample : list) unlink(sample.path.c_str());
+        if (!folder.empty()) rmdir(folder.c_str());
+    }
+};
+
+const std::vector<Sample>& samples() {
+    static Samples made;
+    if (!made.list.empty()) return made.list;
+    char folder[] = "/tmp/tarvenna-decode-XXXXXX";
+    if (!mkdtemp(folder)) std::exit(1);
+    made.folder = folder;
+    const Pixels rgb = compose("Data/menu.tga", "Data/help.tga");
+    const Pixels rgba = compose("Data/viruses.tga", "Data/viruses.tga");
+    struct Kind {
+        const char* name;
+        const Pixels* picture;
+        bool runLength;
+    } kinds[] = {{"plain24", &rgb, false}, {"plain32", &rgba, false}, {"rle24", &rgb, true}, {"rle32", &rgba, true}};
+    for (const Kind& kind : kinds) {
+        const std::string bytes = encode(*kind.picture, kind.runLength);
+        const std::string path = std::string(folder) + "/" + kind.name + ".tga";
+        FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0)
+            std::exit(1);
+        made.list.push_back({kind.name, path, kind.picture->bytesPerPixel});
+        checkAgreement(made.list.back());
+    }
+    return made.list;
+}
+
+void ours(benchmark::State& state) {
+    const Sample& sample = samples()[state.range(0)];
+    state.SetLabel(sample.name);
+    AllocationCount allocations;
+    for (auto _ : state) {
+        TextureImage image;
+        if (!readTgaFile(image, sample.path.c_str())) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(image.pixels);
+        std::free(image.pixels);
+    }
+    allocations.report(state);
+    state.SetBytesProcessed(int64_t(state.iterations()) * side * side * sample.bytesPerPixel);
+}
+BENCHMARK(ours)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+void stb(benchmark::State& state) {
+    const Sample& sample = samples()[state.range(0)];
+    state.SetLabel(sample.name);
+    AllocationCount allocations;
+    for (auto _ : state) {
+        int width, height, channels;
+        uint8_t* pixels = stbLoad(sample.path.c_str(), &width, &height, &channels);
+        if (!pixels) state.SkipWithError("stb failed");
+        benchmark::DoNotOptimize(pixels);
+        stbFree(pixels);
+    }
+    allocations.report(state);
+    state.SetBytesProcessed(int64_t(state.iterations()) * side * side * sample.bytesPerPixel);
+}
+BENCHMARK(stb)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The two must agree on every pixel, or the race means nothing. stb turns bottom-up rows over.
+void checkAgreement(const Sample& sample) {
+    TextureImage image;
+    int width = 0, height = 0, channels = 0;
+    uint8_t* theirs = stbLoad(sample.path.c_str(), &width, &height, &channels);
+    bool same = readTgaFile(image, sample.path.c_str()) && theirs && width == side && height == side &&
+                channels == sample.bytesPerPixel;
+    const size_t row = size_t(side) * sample.bytesPerPixel;
+    for (int y = 0; same && y < side; y++)
+        same = std::memcmp(image.pixels + y * row, theirs + (side - 1 - y) * row, row) == 0;
+    std::free(image.pixels);
+    stbFree(theirs);
+    if (!same) {
+        std::fprintf(stderr, "decode_bench: the readers disagree on %s\n", sample.name);
+        std::exit(1);
+    }
+}
+
+}  // namespace
