@@ -1,20 +1,14 @@
 // allocations.cpp -- counting operator new and the C heap for the whole benchmark process
 //
 // malloc and friends are interposed here and passed on to glibc's own entry points; operator new
-// is counted on its own and then goes through the counted malloc as well.
+// is counted on its own and then goes through the counted malloc as well. A sanitizer build keeps
+// the sanitizer's own malloc and counts operator new only.
 #include "bench/allocations.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <cerrno>
+#include <cstdlib>
 #include <new>
-
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* memory, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-}
 
 namespace {
 std::atomic<uint64_t> newCount{0};
@@ -31,7 +25,17 @@ void* allocate(size_t size) {
 uint64_t newCalls() { return newCount.load(std::memory_order_relaxed); }
 uint64_t mallocCalls() { return mallocCount.load(std::memory_order_relaxed); }
 
+#if defined(__SANITIZE_ADDRESS__)
+bool countsMalloc() { return false; }
+#else
+bool countsMalloc() { return true; }
+
 extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* memory, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+
 void* malloc(size_t size) {
     mallocCount.fetch_add(1, std::memory_order_relaxed);
     return __libc_malloc(size);
@@ -54,6 +58,7 @@ int posix_memalign(void** memory, size_t alignment, size_t size) {
     return *memory ? 0 : ENOMEM;
 }
 }
+#endif
 
 void* operator new(size_t size) { return allocate(size); }
 void* operator new[](size_t size) { return allocate(size); }

@@ -10,6 +10,7 @@
 
 uint64_t newCalls();
 uint64_t mallocCalls();
+bool countsMalloc();  // false in a sanitizer build, whose malloc is the sanitizer's
 
 // Counts from construction to report(), which adds them to the benchmark as per-iteration rates.
 class AllocationCount {
@@ -18,7 +19,8 @@ public:
     void report(benchmark::State& state) const {
         const auto perIteration = benchmark::Counter::kAvgIterations;
         state.counters["new"] = benchmark::Counter(double(newCalls() - new_), perIteration);
-        state.counters["malloc"] = benchmark::Counter(double(mallocCalls() - malloc_), perIteration);
+        if (countsMalloc())
+            state.counters["malloc"] = benchmark::Counter(double(mallocCalls() - malloc_), perIteration);
     }
 
 private:

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # setup.sh -- installs the Debian packages the game, its tests and its picture tools need
+# Usage: tools/setup.sh [--profiling]
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,9 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick libx11-6 libxfixes3
   librsvg2-bin fonts-dejavu-core fonts-dejavu-extra python3
 )
+
+# The benchmarks' profiles need perf and valgrind; the tests do not.
+if [ "${1:-}" = --profiling ]; then packages+=(linux-perf valgrind); fi
 
 missing=()
 for package in "${packages[@]}"; do
