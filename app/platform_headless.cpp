@@ -1,6 +1,7 @@
 // platform_headless.cpp -- a fixed-step clock and scripted keys over a real offscreen context
 #include "app/platform_headless.h"
 
+#include <GL/gl.h>
 #include <SDL2/SDL.h>
 #include <cmath>
 #include <cstdio>
@@ -47,7 +48,12 @@ void HeadlessPlatform::postQuit(int code) {
     queueEvent(quit);
 }
 
-void HeadlessPlatform::swapBuffers() { swaps++; }
+// A real swap hands the frame to the driver; without that flush a headless run would let the
+// driver's work and the textures deleted meanwhile pile up, which a player's game never does.
+void HeadlessPlatform::swapBuffers() {
+    glFlush();
+    swaps++;
+}
 
 bool HeadlessPlatform::counterFrequency(int64_t& steps) {
     steps = stepsPerSecond;

@@ -30,7 +30,7 @@ public:
     bool changeDisplayMode(int width, int height, int colourBits) override;
     bool pollEvent(PlatformEvent& event) override;
     void postQuit(int code) override;
-    void swapBuffers() override;  // counted only: the back buffer stays readable
+    void swapBuffers() override;  // flushes and counts: the back buffer stays readable
     bool counterFrequency(int64_t& steps) override;
     int64_t counter() override;
     MessageAnswer messageBox(const char* text, const char* caption, unsigned style) override;
