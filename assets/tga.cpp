@@ -74,8 +74,8 @@ static bool allocatePixels(TextureImage& image, FILE* file, uint64_t imageSize) 
     return true;
 }
 
-// File order is BGR(A); the texture wants RGB(A). The loops are written for one pixel size
-// each, so that the compiler can vectorise them.
+// File order is BGR(A); the texture wants RGB(A). One loop for each pixel size, so that each
+// has a fixed stride the compiler can unroll (and vectorise, for four bytes).
 static void copySwapped(uint8_t* __restrict out, const uint8_t* __restrict in, size_t pixelCount,
                         uint32_t bytesPerPixel) {
     if (bytesPerPixel == 4) {
@@ -94,41 +94,57 @@ static void copySwapped(uint8_t* __restrict out, const uint8_t* __restrict in, s
     }
 }
 
-// The file read a block at a time, so that a packet's few bytes cost a copy rather than a call
-// into the C library. A read comes up short only where the stream ends, as fread's would.
+namespace {
+
+// The file, read a block at a time, so that a packet's few bytes cost a copy rather than a call
+// into the C library. It never asks the stream for more than the body can hold (a pipe would
+// wait for bytes that never come), and after one short read it asks for nothing more: a stream
+// that failed once is not trusted to go on where it left off.
 class BlockReader {
 public:
-    explicit BlockReader(FILE* file) : file_(file) {}
+    static constexpr size_t blockBytes = 64 * 1024;
+
+    // bodyBytes: what the stream may still give this body, or unknownLength to read only on demand.
+    BlockReader(FILE* file, uint64_t bodyBytes) : file_(file), bodyBytes_(bodyBytes) {}
 
     // At least count bytes (at most a block) ready at data(), unless the stream ends first;
     // returns how many are ready.
     size_t ready(size_t count) {
-        if (end_ - begin_ < count) refill();
+        if (end_ - begin_ < count && !ended_) refill(count);
         return end_ - begin_;
     }
     const uint8_t* data() const { return block_ + begin_; }
     void consume(size_t count) { begin_ += count; }
 
-    static constexpr size_t blockBytes = 64 * 1024;
-
 private:
-    void refill() {
+    void refill(size_t count) {
         std::memmove(block_, block_ + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
-        end_ += std::fread(block_ + end_, 1, blockBytes - end_, file_);
+        const size_t room = blockBytes - end_;
+        const size_t ask = bodyBytes_ == unknownLength ? count - end_ : size_t(std::min<uint64_t>(room, bodyBytes_));
+        const size_t got = std::fread(block_ + end_, 1, ask, file_);
+        end_ += got;
+        if (bodyBytes_ != unknownLength) bodyBytes_ -= got;
+        ended_ = got < ask;
     }
 
     FILE* file_;
+    uint64_t bodyBytes_;
     size_t begin_ = 0, end_ = 0;
-    // One picture is read at a time, and this is too big for a comfortable stack frame.
+    bool ended_ = false;
+    // Pictures are read one at a time on the game's one thread, and a block is too big for a
+    // comfortable stack frame.
     static inline uint8_t block_[blockBytes];
 };
 
+}  // namespace
+
 // Decodes packets until the picture is complete and returns nullptr, or returns the message of
 // the first fault. With pixels nullptr it walks the packets without storing anything.
-static const char* decodeRunLength(FILE* file, uint32_t bytesPerPixel, uint64_t pixelCount, uint8_t* pixels) {
-    BlockReader in(file);
+static const char* decodeRunLength(FILE* file, uint64_t bodyBytes, uint32_t bytesPerPixel, uint64_t pixelCount,
+                                   uint8_t* pixels) {
+    BlockReader in(file, bodyBytes);
     uint64_t stored = 0;
     while (stored < pixelCount) {
         if (in.ready(1) < 1) return "Could not read RLE header";
@@ -147,6 +163,7 @@ static const char* decodeRunLength(FILE* file, uint32_t bytesPerPixel, uint64_t 
             for (uint32_t i = 0; i < count; i++) {
                 if (in.ready(bytesPerPixel) < bytesPerPixel) return "Could not read image data";
                 if (stored == pixelCount) return "Too many pixels read";
+                if (pixels) copySwapped(pixels + stored * bytesPerPixel, in.data(), 1, bytesPerPixel);
                 in.consume(bytesPerPixel);
                 stored++;
             }
@@ -196,7 +213,7 @@ bool readTgaPlainBody(TextureImage& image, FILE* file) {
     if (bytesLeftIn(file) < layout.imageSize) return fail(file, "Could not read image data");
     if (!allocatePixels(image, file, layout.imageSize)) return false;
     // Through a block that stays in the cache, so each pixel is written once, already turned.
-    BlockReader in(file);
+    BlockReader in(file, layout.imageSize);
     const size_t pixelsPerBlock = BlockReader::blockBytes / layout.bytesPerPixel;
     for (uint64_t done = 0; done < layout.pixelCount;) {
         const size_t count = size_t(std::min<uint64_t>(pixelsPerBlock, layout.pixelCount - done));
@@ -218,12 +235,13 @@ bool readTgaRunLengthBody(TextureImage& image, FILE* file) {
     // shorter than that for the whole picture cannot complete it: walk its packets without storing
     // them, for the message the decoder would reach, and reserve nothing.
     uint64_t leastPackets = (layout.pixelCount + mostPixelsPerPacket - 1) / mostPixelsPerPacket;
-    if (bytesLeftIn(file) < leastPackets * (1 + layout.bytesPerPixel)) {
-        const char* fault = decodeRunLength(file, layout.bytesPerPixel, layout.pixelCount, nullptr);
-        return fail(file, fault ? fault : "Could not read RLE header");  // nullptr only if the file grew meanwhile
+    const uint64_t bodyBytes = bytesLeftIn(file);
+    if (bodyBytes < leastPackets * (1 + layout.bytesPerPixel)) {
+        const char* fault = decodeRunLength(file, bodyBytes, layout.bytesPerPixel, layout.pixelCount, nullptr);
+        return fail(file, fault ? fault : "Could not read RLE header");  // never nullptr: too few bytes to finish
     }
     if (!allocatePixels(image, file, layout.imageSize)) return false;
-    if (const char* fault = decodeRunLength(file, layout.bytesPerPixel, layout.pixelCount, image.pixels))
+    if (const char* fault = decodeRunLength(file, bodyBytes, layout.bytesPerPixel, layout.pixelCount, image.pixels))
         return failAndRelease(image, file, fault);
     std::fclose(file);
     return true;

@@ -17,6 +17,8 @@ struct TextureImage {
     GLenum format = 0;          // GL_RGB for 24 bits, GL_RGBA for 32
 };
 
+// One picture at a time: the reader keeps one read block of its own, for the game's one thread.
+
 // Opens path (relative to the working directory) and reads it into image. On failure shows one
 // message box, releases whatever it allocated (pixels is then nullptr) and returns false.
 bool readTgaFile(TextureImage& image, const char* path);

@@ -7,6 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -369,18 +373,19 @@ TEST_F(TgaReaderTest, hugeHeaderOnShortFileIsRefusedWithoutReservingMemory) {
         {"run-length, raw packet ends", runLength + Bytes{0x7F, 1, 2, 3, 4, 5}, "Could not read image data"},
         {"run-length, run value ends", runLength + Bytes{0xFF, 1, 2}, "Could not read from file"},
     };
-    // Cut past the first block: inside a raw packet, inside a run's value, between two packets.
+    // The walk that stores nothing, over a body of several blocks cut inside a raw packet,
+    // inside a run's value and between two packets.
     const LargePicture large = largePicture(runLengthType, 32);
-    const size_t farGroup = 18 + 200 * large.groupBytes;
+    const Bytes body(large.file.begin() + 18, large.file.end());
+    const size_t farGroup = 200 * large.groupBytes;
     const size_t runValue = farGroup + 1 + largeRawPixels * 4 + 1;
     const RefusalCase largeCases[] = {
-        {"large run-length cut inside a raw packet", firstBytes(large.file, farGroup + 1 + 50 * 4 + 2),
+        {"run-length, several blocks, raw packet ends", runLength + firstBytes(body, farGroup + 1 + 50 * 4 + 2),
          "Could not read image data"},
-        {"large run-length cut inside a run's value", firstBytes(large.file, runValue + 3), "Could not read from file"},
-        {"large run-length cut between packets", firstBytes(large.file, farGroup + large.groupBytes),
+        {"run-length, several blocks, run value ends", runLength + firstBytes(body, runValue + 3),
+         "Could not read from file"},
+        {"run-length, several blocks, packets end", runLength + firstBytes(body, farGroup + large.groupBytes),
          "Could not read RLE header"},
-        {"large plain cut in its last block", firstBytes(largePicture(plainType, 24).file, 18 + 3 * 30000 - 1),
-         "Could not read image data"},
     };
     int index = 0;
     std::vector<RefusalCase> all(std::begin(cases), std::end(cases));
@@ -405,5 +410,89 @@ TEST_F(TgaReaderTest, pictureTooLargeForMemoryIsReportedNotFatal) {
         if (error) GTEST_SKIP() << "no room for a sparse file: " << error.message();
         EXPECT_EQ(messageOfReadInSmallAddressSpace(path), "Could not allocate memory for image");
         std::filesystem::remove(path);
+    }
+}
+
+// ---- streams that are not plain files ----
+
+constexpr unsigned pipeWaitSeconds = 5;  // a reader that waits for more than the picture never returns
+
+// A pipe or socket whose writer stays open gives what was written and then waits: the reader
+// must take only the picture's bytes. The read runs in a child, so that a wait ends it.
+static std::string outcomeThroughOpenPipe(const Bytes& file) {
+    pid_t child = fork();
+    if (child == 0) {
+        int channel[2];
+        if (pipe(channel) != 0 || ::write(channel[1], file.data(), file.size()) != ssize_t(file.size())) _exit(3);
+        alarm(pipeWaitSeconds);
+        MessageCapture capture;
+        beginMessageCapture(capture);
+        TextureImage image;
+        bool ok = readTgaStream(image, fdopen(channel[0], "rb"));
+        endMessageCapture();
+        _exit(ok && capture.count == 0 ? 0 : 1);  // the write end stays open until here
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGALRM ? "waited for more" : "died";
+    return WEXITSTATUS(status) == 0 ? "loaded" : "refused";
+}
+
+TEST_F(TgaReaderTest, pictureInAPipeThatStaysOpenIsReadWithoutWaitingForMore) {
+    const Bytes plain = tgaHeader(plainType, 2, 2, 24) + Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const Bytes runLength = tgaHeader(runLengthType, 2, 2, 24) + Bytes{0x83, 1, 2, 3};
+    EXPECT_EQ(outcomeThroughOpenPipe(plain), "loaded");
+    EXPECT_EQ(outcomeThroughOpenPipe(runLength), "loaded");
+}
+
+// A stream whose read fails once at failAt and then would go on as if nothing happened.
+struct FlakyStream {
+    const Bytes* bytes;
+    size_t at = 0;
+    size_t failAt;
+    bool failed = false;
+};
+
+static ssize_t readFlaky(void* cookie, char* out, size_t size) {
+    FlakyStream& stream = *static_cast<FlakyStream*>(cookie);
+    if (!stream.failed && stream.at + size > stream.failAt) {
+        size_t part = stream.failAt - stream.at;
+        if (part == 0) {
+            stream.failed = true;
+            errno = EINTR;
+            return -1;
+        }
+        size = part;
+    }
+    size = std::min(size, stream.bytes->size() - stream.at);
+    std::memcpy(out, stream.bytes->data() + stream.at, size);
+    stream.at += size;
+    return ssize_t(size);
+}
+
+TEST_F(TgaReaderTest, readThatFailsOnceRefusesThePictureRatherThanGoOn) {
+    const struct {
+        const char* name;
+        Bytes file;
+        size_t failAt;
+    } cases[] = {
+        {"plain, inside the pixels", tgaHeader(plainType, 2, 1, 24) + Bytes{1, 2, 3, 4, 5, 6}, 22},
+        {"run-length, inside a raw packet", tgaHeader(runLengthType, 2, 1, 24) + Bytes{0x01, 1, 2, 3, 4, 5, 6}, 22},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlakyStream stream{&c.file, 0, c.failAt};
+        FILE* file = fopencookie(&stream, "rb", {readFlaky, nullptr, nullptr, nullptr});
+        ASSERT_NE(file, nullptr);
+        MessageCapture capture;
+        beginMessageCapture(capture);
+        TextureImage image;
+        bool ok = readTgaStream(image, file);
+        endMessageCapture();
+        std::free(image.pixels);
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(capture.count, 1);
+        EXPECT_STREQ(capture.messages[0].text, "Could not read image data");
+        EXPECT_TRUE(stream.failed);
     }
 }

@@ -7,6 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz-coverage
+"$root/tools/setup.sh" --profiling  # llvm-profdata and llvm-cov
 flags="-fprofile-instr-generate -fcoverage-mapping"
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -18,8 +19,13 @@ corpora=("$root/tests/fuzz/corpus")
 [ -d "$root/build-fuzz/tga-corpus" ] && corpora+=("$root/build-fuzz/tga-corpus")
 if compgen -G "$root/Data/*.tga" >/dev/null; then corpora+=("$root/Data"); fi
 rm -f "$build"/tga-*.profraw
-LLVM_PROFILE_FILE="$build/tga-%p.profraw" "$build/tests/fuzz/tga_fuzz" -runs=0 -max_len=65536 \
-  -malloc_limit_mb=64 "${corpora[@]}" 2>&1 | grep -E 'INITED|DONE' || true
+if ! LLVM_PROFILE_FILE="$build/tga-%p.profraw" "$build/tests/fuzz/tga_fuzz" -runs=0 -max_len=200000 \
+    -malloc_limit_mb=64 "${corpora[@]}" >"$build/replay.log" 2>&1; then
+  tail -n 40 "$build/replay.log"
+  echo "An input of the corpus makes the reader fail: see above"
+  exit 1
+fi
+grep -E 'INITED|DONE' "$build/replay.log"
 llvm-profdata merge -sparse "$build"/tga-*.profraw -o "$build/tga.profdata"
 llvm-cov report "$build/tests/fuzz/tga_fuzz" -instr-profile="$build/tga.profdata" "$root/assets/tga.cpp"
 echo "Lines never reached:"

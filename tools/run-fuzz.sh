@@ -18,8 +18,9 @@ mkdir -p "$corpus"
 seeds=("$root/tests/fuzz/corpus")
 if compgen -G "$root/Data/*.tga" >/dev/null; then seeds+=("$root/Data"); fi
 
-# 64 KB holds the small seeds whole and a long prefix of the shipped pictures. A valid file of
-# that size decodes to under 7 MB, so anything near the malloc limit is a reader that trusted a header.
+# 200 KB is about three of the reader's 64 KB blocks, so packets straddle its refills, and holds
+# most of each shipped picture. A valid file of that size decodes to under 21 MB, so anything near
+# the malloc limit is a reader that trusted a header.
 "$build/tests/fuzz/tga_fuzz" "$corpus" "${seeds[@]}" \
-  -max_total_time="$seconds" -max_len=65536 -malloc_limit_mb=64 -rss_limit_mb=1024 -timeout=10 \
+  -max_total_time="$seconds" -max_len=200000 -malloc_limit_mb=64 -rss_limit_mb=1024 -timeout=10 \
   -artifact_prefix="$build/tga-crash-" -print_final_stats=1

@@ -12,8 +12,9 @@ packages=(
   librsvg2-bin fonts-dejavu-core fonts-dejavu-extra python3
 )
 
-# The benchmarks' profiles need perf and valgrind; the tests do not.
-if [ "${1:-}" = --profiling ]; then packages+=(linux-perf valgrind); fi
+# The benchmarks' profiles and the fuzzer's coverage need perf, valgrind and LLVM's tools; the
+# tests do not.
+if [ "${1:-}" = --profiling ]; then packages+=(linux-perf valgrind llvm); fi
 
 missing=()
 for package in "${packages[@]}"; do
