@@ -10,6 +10,15 @@
 #include <cstdlib>
 #include <new>
 
+// GCC says so with a macro, clang with a feature test.
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVENNA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVENNA_ASAN 1
+#endif
+#endif
+
 namespace {
 std::atomic<uint64_t> newCount{0};
 std::atomic<uint64_t> mallocCount{0};
@@ -25,7 +34,7 @@ void* allocate(size_t size) {
 uint64_t newCalls() { return newCount.load(std::memory_order_relaxed); }
 uint64_t mallocCalls() { return mallocCount.load(std::memory_order_relaxed); }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TARVENNA_ASAN)
 bool countsMalloc() { return false; }
 #else
 bool countsMalloc() { return true; }
@@ -54,16 +63,22 @@ void* memalign(size_t alignment, size_t size) {
 }
 void* aligned_alloc(size_t alignment, size_t size) { return memalign(alignment, size); }
 int posix_memalign(void** memory, size_t alignment, size_t size) {
-    *memory = memalign(alignment, size);
-    return *memory ? 0 : ENOMEM;
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
+    void* block = memalign(alignment, size);
+    if (!block) return ENOMEM;
+    *memory = block;
+    return 0;
 }
 }
 #endif
 
 void* operator new(size_t size) { return allocate(size); }
 void* operator new[](size_t size) { return allocate(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return std::malloc(size ? size : 1); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    newCount.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, size_t) noexcept { std::free(memory); }

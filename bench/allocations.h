@@ -17,10 +17,11 @@ class AllocationCount {
 public:
     AllocationCount() : new_(newCalls()), malloc_(mallocCalls()) {}
     void report(benchmark::State& state) const {
+        // Both read before the counters' own map nodes are allocated.
+        const double newCount = double(newCalls() - new_), mallocCount = double(mallocCalls() - malloc_);
         const auto perIteration = benchmark::Counter::kAvgIterations;
-        state.counters["new"] = benchmark::Counter(double(newCalls() - new_), perIteration);
-        if (countsMalloc())
-            state.counters["malloc"] = benchmark::Counter(double(mallocCalls() - malloc_), perIteration);
+        state.counters["new"] = benchmark::Counter(newCount, perIteration);
+        if (countsMalloc()) state.counters["malloc"] = benchmark::Counter(mallocCount, perIteration);
     }
 
 private:

@@ -1,8 +1,8 @@
 // decode_bench.cpp -- our TGA reader against stb_image on the same 1024 x 1024 files
 //
 // Goal: readTgaFile at least as fast as stbi_load for both image types at 24 and 32 bits. The four
-// files are made at start-up from the game's own pictures (two stacked, so they look like game
-// art: flat areas for runs, gradients for raw packets) and read from the page cache by both.
+// files are made at start-up from pairs of the game's own pictures, so they look like game art
+// (flat areas for runs, gradients for raw packets), and read from the page cache by both.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -43,9 +43,16 @@ Pixels readPicture(const char* path) {
     return picture;
 }
 
-// A 1024 x 1024 picture from two game pictures: one above the other, or side by side.
+// A 1024 x 1024 picture from two game pictures of the same pixel size: one above the other
+// when they are as wide as it, else side by side.
 Pixels compose(const char* first, const char* second) {
-    Pixels a = readPicture(first), b = readPicture(second);
+    const Pixels a = readPicture(first), b = readPicture(second);
+    const bool stacked = a.width == side && b.width == side && a.height + b.height == side;
+    const bool sideBySide = a.height == side && b.height == side && a.width + b.width == side;
+    if (a.bytesPerPixel != b.bytesPerPixel || !(stacked || sideBySide)) {
+        std::fprintf(stderr, "decode_bench: %s and %s do not make a %d x %d picture\n", first, second, side, side);
+        std::exit(1);
+    }
     Pixels out;
     out.width = out.height = side;
     out.bytesPerPixel = a.bytesPerPixel;
@@ -53,13 +60,14 @@ Pixels compose(const char* first, const char* second) {
     const size_t rowBytes = size_t(side) * out.bytesPerPixel;
     for (int y = 0; y < side; y++) {
         uint8_t* row = &out.rgba[y * rowBytes];
-        if (a.width == side) {  // stacked
-            const Pixels& from = y < a.height ? a : b;
-            std::memcpy(row, &from.rgba[size_t(y % a.height) * rowBytes], rowBytes);
-        } else {  // side by side
-            const size_t half = size_t(a.width) * out.bytesPerPixel;
-            std::memcpy(row, &a.rgba[y * half], half);
-            std::memcpy(row + half, &b.rgba[y * half], half);
+        if (stacked) {
+            const bool inFirst = y < a.height;
+            const Pixels& from = inFirst ? a : b;
+            std::memcpy(row, &from.rgba[size_t(inFirst ? y : y - a.height) * rowBytes], rowBytes);
+        } else {
+            const size_t left = size_t(a.width) * out.bytesPerPixel, right = size_t(b.width) * out.bytesPerPixel;
+            std::memcpy(row, &a.rgba[y * left], left);
+            std::memcpy(row + left, &b.rgba[y * right], right);
         }
     }
     return out;

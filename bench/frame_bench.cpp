@@ -29,6 +29,7 @@ constexpr int chainLength = 10;
 constexpr int settleSteps = 30;        // lets the chain string out behind the craft
 constexpr float shotRingRadius = 220.0f;  // shots around the craft, in view but clear of it
 constexpr float shotSpeed = 120.0f;
+constexpr float fullTurn = 6.2831853f;
 
 HeadlessPlatform& game() {
     static HeadlessPlatform headless(stepSeconds);
@@ -55,7 +56,10 @@ struct WorldSnapshot {
     Projectile shots[projectileSlots];
 
     void take() {
-        if (currentLevel.virusCount > room || currentLevel.orbCount > room) std::abort();
+        if (currentLevel.virusCount > room || currentLevel.orbCount > room) {
+            std::fprintf(stderr, "frame_bench: a level has more than %d viruses or orbs\n", room);
+            std::exit(1);
+        }
         craft = player;
         animationTimer = animTimer;
         animationFrame = animFrame;
@@ -106,7 +110,7 @@ const WorldSnapshot& busyLevel() {
     }
     for (int i = 0; i < projectileSlots; i++) {
         if (!projectiles[i].isFree()) continue;
-        const float angle = float(i) * 2.0f * 3.14159265f / float(projectileSlots);
+        const float angle = float(i) * fullTurn / float(projectileSlots);
         const float x = player.x + shotRingRadius * std::cos(angle), y = player.y + shotRingRadius * std::sin(angle);
         projectiles[i].launch(ProjectileKind(i % 3), x, y, -shotSpeed * std::sin(angle), shotSpeed * std::cos(angle));
     }

@@ -26,13 +26,17 @@ bench=build-bench/bench/tarvenna_bench
 
 echo
 echo "== perf: clock samples of a busy frame of play, every thread, by shared object"
-perf record -q -e cpu-clock -F 4000 -o build-bench/perf.data -- \
-  "$bench" --benchmark_filter=busyFrameDraw --benchmark_min_time=3 >/dev/null
-perf report -i build-bench/perf.data --sort dso --stdio 2>/dev/null | grep -v '^#' | grep -v '^$' | head -8
+if perf record -q -e cpu-clock -F 4000 -o build-bench/perf.data -- \
+    "$bench" --benchmark_filter=busyFrameDraw --benchmark_min_time=3 >/dev/null 2>&1; then
+  perf report -i build-bench/perf.data --sort dso --stdio 2>/dev/null | grep -v -e '^#' -e '^$' | head -8 || true
+else
+  echo "perf could not sample here (see /proc/sys/kernel/perf_event_paranoid); skipped"
+fi
 
 echo
-echo "== callgrind: instructions of the timed busy frames only, llvmpipe on the main thread"
+# Under valgrind a frame outlasts the minimum time, so exactly one frame is timed and counted.
+echo "== callgrind: instructions of one timed busy frame, llvmpipe on the main thread"
 LP_NUM_THREADS=0 valgrind -q --tool=callgrind --callgrind-out-file=build-bench/callgrind.out \
   --toggle-collect='*drawTimedFrame*' \
-  "$bench" --benchmark_filter=busyFrameDraw --benchmark_min_time=0.01 >/dev/null
+  "$bench" --benchmark_filter=busyFrameDraw --benchmark_min_time=0.01 >/dev/null 2>&1
 python3 tools/summarise-callgrind.py build-bench/callgrind.out tarvenna_bench
