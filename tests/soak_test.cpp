@@ -2,7 +2,7 @@
 //
 // The test command runs a short soak. The long one, from the repository root:
 //   TARVENNA_SOAK_FRAMES=100000 SDL_VIDEODRIVER=offscreen build-test/tests/soak_test
-// (any build's tests/soak_test will do; a Release build takes about half the time).
+// (any build's tests/soak_test will do; drawing takes most of the time, so Release is little faster).
 #include <gtest/gtest.h>
 
 #include <signal.h>
