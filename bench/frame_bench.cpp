@@ -7,6 +7,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "game/player.h"
 #include "game/projectile.h"
 #include "game/random.h"
+#include "world/builders.h"
 #include "world/level.h"
 
 namespace {
@@ -43,7 +45,8 @@ HeadlessPlatform& game() {
 
 // Everything a world step changes, so that every iteration steps the same busy moment.
 struct WorldSnapshot {
-    static constexpr int room = 64;  // more than either level's viruses or orbs
+    static constexpr int room =
+        std::max({firstLevelOrbRoom, firstLevelVirusRoom, secondLevelOrbRoom, secondLevelVirusRoom});
     Player craft;
     float animationTimer;
     int32_t animationFrame;
@@ -56,10 +59,6 @@ struct WorldSnapshot {
     Projectile shots[projectileSlots];
 
     void take() {
-        if (currentLevel.virusCount > room || currentLevel.orbCount > room) {
-            std::fprintf(stderr, "frame_bench: a level has more than %d viruses or orbs\n", room);
-            std::exit(1);
-        }
         craft = player;
         animationTimer = animTimer;
         animationFrame = animFrame;

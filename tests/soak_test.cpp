@@ -20,6 +20,7 @@
 #include "game/player.h"
 #include "game/projectile.h"
 #include "support/game_driver.h"
+#include "world/builders.h"
 #include "world/level.h"
 
 namespace {
@@ -29,9 +30,8 @@ constexpr unsigned watchdogSeconds = 20;  // far beyond any pass, window toggles
 constexpr uint32_t keySeed = 5;           // its short run meets every screen a few times
 constexpr int reportedFaults = 5;         // of the first faulty frame; the soak stops there
 
-// The builders' storage for each level's orbs and viruses.
-constexpr int orbRoom[levelCount] = {50, 54};
-constexpr int virusRoom[levelCount] = {28, 37};
+constexpr int orbRoom[levelCount] = {firstLevelOrbRoom, secondLevelOrbRoom};
+constexpr int virusRoom[levelCount] = {firstLevelVirusRoom, secondLevelVirusRoom};
 constexpr int largestOrbRoom = orbRoom[1];
 constexpr int largestVirusRoom = virusRoom[1];
 

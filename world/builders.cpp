@@ -24,10 +24,6 @@ constexpr float secondCeilingBase = 300.0f;
 constexpr int clusterColumn = 108;    // the second level's column with four extra orbs around it
 constexpr float clusterSpread = 60.0f;
 
-constexpr int firstLevelOrbRoom = 50;
-constexpr int firstLevelVirusRoom = 28;
-constexpr int secondLevelOrbRoom = 54;
-constexpr int secondLevelVirusRoom = 37;
 constexpr int clusterOrbs = 4;
 static_assert(firstLevelOrbRoom == (builtColumns + orbEvery - 1) / orbEvery);
 static_assert(secondLevelOrbRoom == firstLevelOrbRoom + clusterOrbs);
