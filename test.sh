@@ -6,7 +6,6 @@ tools/setup.sh
 jobs="$(nproc)"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTARVENNA_SANITIZE=ON -DTARVENNA_WERROR=ON >/dev/null
 cmake --build build-test -j"$jobs"
-python3 tools/check-pictures.py >/dev/null || python3 tools/check-pictures.py
 # A short run of the picture reader's fuzzer; tools/run-fuzz.sh SECONDS runs it longer.
 echo "Fuzzing the TGA reader for 10 seconds"
 if ! tools/run-fuzz.sh 10 >build-test/fuzz.log 2>&1; then

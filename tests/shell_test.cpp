@@ -131,11 +131,11 @@ TEST_F(ShellTest, everyWindowAsksForTheFirstWindowsColourBits) {
 // ---- events ----
 
 TEST_F(ShellTest, keysSetAndClearTheirFlagsAndRepeatsChangeNothing) {
-    windowProc(keyEvent(EventType::KeyDown, 'D'));
-    windowProc(keyEvent(EventType::KeyDown, 'D'));  // auto-repeat
-    EXPECT_TRUE(keyDown['D']);
-    windowProc(keyEvent(EventType::KeyUp, 'D'));
-    EXPECT_FALSE(keyDown['D']);
+    windowProc(keyEvent(EventType::KeyDown, keyD));
+    windowProc(keyEvent(EventType::KeyDown, keyD));  // auto-repeat
+    EXPECT_TRUE(keyDown[keyD]);
+    windowProc(keyEvent(EventType::KeyUp, keyD));
+    EXPECT_FALSE(keyDown[keyD]);
     windowProc(keyEvent(EventType::KeyDown, 300));  // no such code: ignored, nothing written
     windowProc(keyEvent(EventType::KeyDown, -1));
 }

@@ -67,9 +67,10 @@ static Bytes firstBytes(Bytes bytes, size_t count) {
 
 // A TGA 2.0 footer: extension and developer offsets, then the signature.
 static Bytes tgaFooter() {
-    Bytes footer(8, 0);
-    const char signature[] = "TRUEVISION-XFILE.";
-    footer.insert(footer.end(), signature, signature + sizeof signature);
+    constexpr char signature[] = "TRUEVISION-XFILE.";
+    constexpr size_t offsetBytes = 8;
+    Bytes footer(offsetBytes + sizeof signature, 0);
+    std::memcpy(footer.data() + offsetBytes, signature, sizeof signature);
     return footer;
 }
 

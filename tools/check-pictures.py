@@ -8,7 +8,10 @@ Checks per file: ID length 0, no colour map, image type 2 or 10, colour-map
 fields and x/y origin 0, 24 or 32 bits, width and height non-zero
 powers of two; type 2 holds at least width x height pixels; a type 10 body
 decodes to exactly width x height pixels (no packet runs past the end).
-Also checks that all ten files the game reads are there.
+Also checks that all ten files the game reads are there, and that the
+pictures hold something where the game draws from them: opaque pixels in
+every cell of the sprite sheet the game draws and in every band of the button
+picture it uses, so that a sheet rendered empty never passes.
 Prints one line per file and exits non-zero if anything is wrong.
 """
 
@@ -16,9 +19,24 @@ import os
 import struct
 import sys
 
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import picture_io  # noqa: E402
+
 EXPECTED = ["viruses.tga", "background.tga", "barTitles.tga", "buttons.tga", "menu.tga",
             "controls.tga", "help.tga", "gameover.tga", "levelcompleted.tga",
             "gamecompleted.tga"]
+
+
+# Where the game draws from, as (band, column) cells of a grid laid over the picture; band 0 is
+# the first row stored in the file. The sprite sheet is 4 x 8 cells, and the fourth shot (band 2,
+# column 3) is never drawn. The buttons are bands of one eighth, the lowest three unused.
+SPRITE_SHEET = ("viruses.tga", 4, 8, [(band, column) for band in range(8) for column in range(4)
+                                      if (band, column) != (2, 3)])
+BUTTONS = ("buttons.tga", 1, 8, [(band, 0) for band in range(3, 8)])
+# A drawing has at least this many fully opaque pixels in its cell (the thinnest overlay frames
+# have about 25); stray edge pixels of a neighbour do not make one.
+MIN_OPAQUE_PIXELS = 16
 
 
 def power_of_two(n):
@@ -75,6 +93,26 @@ def check(path):
             f"{len(data)} bytes" + (f" ({extra} trailing)" if extra else ""))
 
 
+def check_drawn_cells(path, columns, bands, cells):
+    """Raises ValueError naming the cells that hold too few opaque pixels."""
+    with open(path, "rb") as f:
+        width, height, channels, pixels = picture_io.decode_tga(f.read())
+    if channels != 4:
+        raise ValueError("has no alpha, so its drawings cannot be told from empty cells")
+    cell_width, cell_height = width // columns, height // bands
+    empty = []
+    for band, column in cells:
+        top = height - (band + 1) * cell_height  # decoded rows run top-down
+        opaque = 0
+        for y in range(top, top + cell_height):
+            start = (y * width + column * cell_width) * 4
+            opaque += pixels[start + 3:start + cell_width * 4:4].count(255)
+        if opaque < MIN_OPAQUE_PIXELS:
+            empty.append(f"band {band}" + (f" column {column}" if columns > 1 else ""))
+    if empty:
+        raise ValueError("nothing drawn in " + ", ".join(empty))
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     data_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "Data")
@@ -85,9 +123,14 @@ def main():
         if name not in names:
             print(f"MISSING {name}")
             failures += 1
+    drawn = {name: layout for name, *layout in (SPRITE_SHEET, BUTTONS)}
     for name in names:
         try:
-            print(f"ok   {name:20s} {check(os.path.join(data_dir, name))}")
+            path = os.path.join(data_dir, name)
+            description = check(path)
+            if name in drawn:
+                check_drawn_cells(path, *drawn[name])
+            print(f"ok   {name:20s} {description}")
             passed += 1
         except (ValueError, OSError) as e:
             print(f"BAD  {name:20s} {e}")

@@ -8,8 +8,8 @@ packages=(
   libsdl2-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0
   googletest libgtest-dev libbenchmark-dev libstb-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils imagemagick libx11-6 libxfixes3
-  librsvg2-bin fonts-dejavu-core fonts-dejavu-extra python3
+  xvfb xauth xdotool x11-utils xfonts-base imagemagick libx11-6 libxfixes3
+  librsvg2-bin librsvg2-common fonts-dejavu-core fonts-dejavu-extra python3
 )
 
 # The benchmarks' profiles and the fuzzer's coverage need perf, valgrind and LLVM's tools; the

@@ -19,13 +19,19 @@
 - Rows are stored bottom-up (the TGA default; the game draws the first stored
   row at t = 0, the bottom of every quad), pixels as BGR(A).
 
-Only the Python standard library and rsvg-convert (Debian: librsvg2-bin) are
-needed.  The output is a pure function of the SVG, the rsvg-convert version
+A render that came out empty, or an SVG file drawn inside the source (an
+<image> of the sprite strips or the tunnel tile) that did not load, is an
+error: rsvg-convert leaves such an image out without a word when the SVG
+loader of gdk-pixbuf (Debian: librsvg2-common) is missing.
+
+Only the Python standard library and rsvg-convert (Debian: librsvg2-bin,
+librsvg2-common) are needed.  The output is a pure function of the SVG, the rsvg-convert version
 and the fonts, so the same inputs give the same bytes.
 """
 
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -37,6 +43,43 @@ import picture_io  # noqa: E402
 
 def power_of_two(n):
     return n > 0 and (n & (n - 1)) == 0
+
+
+NESTED_IMAGE = re.compile(r'<image\b[^>]*?href="([^"#][^"]*)"')
+PROBE_SIZE = 64  # pixels of the render that shows whether a nested image loads
+
+
+def render(source, png):
+    subprocess.run(["rsvg-convert", "--format=png", "-o", png, source], check=True)
+    return picture_io.read_png(png)
+
+
+def has_visible_pixel(channels, pixels):
+    if channels == 4:
+        return any(pixels[3::4])
+    return any(pixels)
+
+
+def check_nested_images(source, tmp):
+    """Exits when an image file the source draws does not show up in a render of it on its own."""
+    with open(source, encoding="utf-8") as f:
+        hrefs = sorted(set(NESTED_IMAGE.findall(f.read())))
+    folder = os.path.dirname(os.path.abspath(source))
+    for href in hrefs:
+        # librsvg loads only files at or below the folder of the file that refers to them, so
+        # the probe sits beside the source.
+        probe = os.path.join(folder, f".probe-{os.getpid()}.svg")
+        with open(probe, "w", encoding="utf-8") as f:
+            f.write(f'<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+                    f'width="{PROBE_SIZE}" height="{PROBE_SIZE}"><image xlink:href="{href}" '
+                    f'width="{PROBE_SIZE}" height="{PROBE_SIZE}" preserveAspectRatio="none"/></svg>')
+        try:
+            _, _, channels, pixels = render(probe, os.path.join(tmp, "probe.png"))
+        finally:
+            os.remove(probe)
+        if not has_visible_pixel(channels, pixels):
+            sys.exit(f"{source}: the image {href} inside it did not load (rsvg-convert draws SVG "
+                     f"images inside an SVG only with Debian's librsvg2-common installed)")
 
 
 def main():
@@ -57,9 +100,10 @@ def main():
         sys.exit(f"{args.output}: size {width}x{height} is not powers of two")
 
     with tempfile.TemporaryDirectory() as tmp:
-        png = os.path.join(tmp, "render.png")
-        subprocess.run(["rsvg-convert", "--format=png", "-o", png, args.source], check=True)
-        rw, rh, channels, pixels = picture_io.read_png(png)
+        check_nested_images(args.source, tmp)
+        rw, rh, channels, pixels = render(args.source, os.path.join(tmp, "render.png"))
+    if not has_visible_pixel(channels, pixels):
+        sys.exit(f"{args.source}: the render is empty")
 
     if channels == 3:
         pixels = bytearray(b for i in range(rw * rh) for b in (*pixels[3 * i:3 * i + 3], 255))

@@ -9,7 +9,7 @@ import tempfile
 import time
 import traceback
 
-from harness import DEADLINE, Display, Failure, Game, wait_for
+from harness import DEADLINE, Display, Failure, Game, check_tools, wait_for
 from pictures import MENU_BUTTON, MENU_BUTTONS, region_match, screen_match
 from xlib import cursor_visible, request_close
 
@@ -436,6 +436,7 @@ def main():
     parser.add_argument("--binary", required=True)
     args = parser.parse_args()
     try:
+        check_tools()
         TESTS[args.test](os.path.abspath(args.binary))
     except Failure as failure:
         print(f"FAILED {args.test}: {failure}")

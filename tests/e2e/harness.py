@@ -1,7 +1,9 @@
 # harness.py -- runs the real game under a private Xvfb and drives it as a player would
+import ctypes.util
 import os
 import re
 import select
+import shutil
 import subprocess
 import tempfile
 import time
@@ -11,6 +13,31 @@ DEADLINE = 20.0  # seconds any one wait may take before the test fails
 
 class Failure(Exception):
     pass
+
+
+# What the tests run, and the Debian package that has it (tools/setup.sh installs them all).
+TOOLS = {"Xvfb": "xvfb", "xdotool": "xdotool", "xwininfo": "x11-utils", "xdpyinfo": "x11-utils",
+         "xlsfonts": "x11-utils", "import": "imagemagick"}
+LIBRARIES = {"X11": "libx11-6", "Xfixes": "libxfixes3", "SDL2-2.0": "libsdl2-2.0-0"}
+# SDL's X11 message box draws its text in a core font of this pattern; an X server without one
+# cannot show a box, and the game then prints its question to standard error instead.
+MESSAGE_BOX_FONT = "-*-*-medium-r-normal--*-120-*-*-*-*-*-*"
+CORE_FONTS_PACKAGE = "xfonts-base"
+
+
+def check_tools():
+    """Fails, naming the Debian packages, when a program or library the tests use is missing."""
+    missing = {}
+    for tool, package in TOOLS.items():
+        if shutil.which(tool) is None:
+            missing.setdefault(package, []).append(tool)
+    for name, package in LIBRARIES.items():
+        if ctypes.util.find_library(name) is None:
+            missing.setdefault(package, []).append("lib" + name)
+    if missing:
+        what = ", ".join(f"{package} ({', '.join(tools)})" for package, tools in sorted(missing.items()))
+        raise Failure(f"the end-to-end tests need these Debian packages, which are not installed: {what}; "
+                      "tools/setup.sh installs them")
 
 
 def wait_for(what, probe, deadline=DEADLINE, interval=0.05):
@@ -53,6 +80,17 @@ class Display:
         # The game frees nothing at its end by design; leaks are the unit tests' business.
         self.env = dict(os.environ, DISPLAY=self.name, ASAN_OPTIONS="detect_leaks=0")
         self.env.pop("SDL_VIDEODRIVER", None)
+        try:
+            self.check_message_box_fonts()
+        except BaseException:
+            self.stop()
+            raise
+
+    def check_message_box_fonts(self):
+        fonts = self.run("xlsfonts", "-fn", MESSAGE_BOX_FONT, check=False)
+        if not fonts.strip():
+            raise Failure(f"the X server has no core font that SDL's message boxes can use, so no box "
+                          f"could be shown: install the Debian package {CORE_FONTS_PACKAGE}")
 
     def run(self, *command, check=True):
         # A tool that waits on the server (windowfocus --sync on a window that went away) must not
