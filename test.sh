@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup.sh
 jobs="$(nproc)"
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTARVENNA_SANITIZE=ON -DTARVENNA_WERROR=ON >/dev/null
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTARVENNA_SANITIZE=ON -DTARVENNA_WERROR=ON -DTARVENNA_TESTS=ON >/dev/null
 cmake --build build-test -j"$jobs"
 # A short run of the picture reader's fuzzer; tools/run-fuzz.sh SECONDS runs it longer.
 echo "Fuzzing the TGA reader for 10 seconds"

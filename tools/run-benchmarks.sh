@@ -16,7 +16,7 @@ if [ "${1:-}" = --profile ]; then
   shift
 fi
 if [ $profile = 1 ]; then tools/setup.sh --profiling; else tools/setup.sh; fi
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTARVENNA_TESTS=OFF >/dev/null
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTARVENNA_TESTS=OFF -DTARVENNA_BENCH=ON >/dev/null
 cmake --build build-bench -j"$(nproc)" --target tarvenna_bench >/dev/null
 
 export SDL_VIDEODRIVER=offscreen
