@@ -17,7 +17,6 @@ provides=(
   "libglu1-mesa-dev  pkg:glu"
   "libgl1-mesa-dri   file:lib*/dri/swrast_dri.so file:lib/*/dri/swrast_dri.so"
   "libegl-mesa0      lib:libEGL_mesa.so.0"
-  "googletest        header:gmock/gmock.h"
   "libgtest-dev      header:gtest/gtest.h"
   "libbenchmark-dev  pkg:benchmark"
   "libstb-dev        header:stb/stb_image.h"
