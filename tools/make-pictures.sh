@@ -3,10 +3,12 @@
 #
 #   tools/make-pictures.sh
 #
-# Needs: rsvg-convert (Debian package librsvg2-bin), the DejaVu fonts
+# Needs: rsvg-convert (Debian package librsvg2-bin) with the SVG loader it
+# draws nested SVG images with (librsvg2-common), the DejaVu fonts
 # (fonts-dejavu-core, fonts-dejavu-extra) and python3 (standard library only).
 # The output is byte-for-byte the same on every run with the same
-# rsvg-convert and fonts.  See art/README.md.
+# rsvg-convert and fonts.  A render that comes out empty, or misses a nested
+# image, fails the run.  See art/README.md.
 set -eu
 
 cd "$(dirname "$0")/.."
