@@ -1,6 +1,10 @@
 // tga.cpp -- reads uncompressed and run-length TGA pictures into a TextureImage
 #include "assets/tga.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -184,9 +188,27 @@ static const char* decodeRunLength(FILE* file, uint64_t bodyBytes, uint32_t byte
     return nullptr;
 }
 
+// Opens path only when it is a regular file, or returns nullptr. The open does not block, so a
+// FIFO with no writer cannot hold the game there; reads block again once the file is known to
+// be regular. No descriptor outlives a refusal.
+static FILE* openRegularFile(const char* path) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "rb");
+    if (!file) close(fd);
+    return file;
+}
+
 bool readTgaFile(TextureImage& image, const char* path) {
     image.pixels = nullptr;
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = openRegularFile(path);
     if (!file) {
         showMessage("Could not open texture file", errorCaption, MessageOk);
         return false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -444,6 +445,62 @@ TEST_F(TgaReaderTest, pictureInAPipeThatStaysOpenIsReadWithoutWaitingForMore) {
     const Bytes runLength = tgaHeader(runLengthType, 2, 2, 24) + Bytes{0x83, 1, 2, 3};
     EXPECT_EQ(outcomeThroughOpenPipe(plain), "loaded");
     EXPECT_EQ(outcomeThroughOpenPipe(runLength), "loaded");
+}
+
+// Reads path as a picture file in a child, so that an open waiting for a FIFO's writer ends it,
+// and returns the one message the child saw with its caption and style, or what went wrong.
+static std::string refusalOfPictureFile(const std::string& path) {
+    int channel[2];
+    if (pipe(channel) != 0) return "no pipe";
+    pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        alarm(pipeWaitSeconds);
+        const int filesBefore = openFileCount();
+        MessageCapture capture;
+        beginMessageCapture(capture);
+        TextureImage image;
+        bool ok = readTgaFile(image, path.c_str());
+        endMessageCapture();
+        std::string report = ok ? std::string("loaded")
+                             : capture.count != 1 ? "messages: " + std::to_string(capture.count)
+                                                  : std::string(capture.messages[0].text) + " / " +
+                                                        capture.messages[0].caption + " / style " +
+                                                        std::to_string(capture.messages[0].style);
+        if (openFileCount() != filesBefore) report += " / a file left open";
+        ssize_t written = ::write(channel[1], report.data(), report.size());
+        _exit(written == ssize_t(report.size()) ? 0 : 1);  // skips the leak check of a forked copy
+    }
+    close(channel[1]);
+    std::string report;
+    char part[256];
+    for (ssize_t got; (got = ::read(channel[0], part, sizeof part)) > 0;) report.append(part, size_t(got));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "waited in the open";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child died: " + report;
+    return report;
+}
+
+TEST_F(TgaReaderTest, nonRegularFilesAreRefusedAtOnceWithTheOpenMessage) {
+    const std::string fifo = folder + "/fifo.tga";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const std::string directory = folder + "/directory.tga";
+    ASSERT_TRUE(std::filesystem::create_directory(directory));
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"FIFO with no writer", fifo},
+        {"directory", directory},
+        {"character device", "/dev/null"},
+    };
+    const std::string refused = "Could not open texture file / ERROR / style " + std::to_string(unsigned(MessageOk));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(refusalOfPictureFile(c.path), refused);
+    }
 }
 
 // A stream whose read fails once at failAt and then would go on as if nothing happened.

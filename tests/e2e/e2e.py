@@ -347,15 +347,17 @@ def quit_by_closing(binary):
         session.ends_with_zero()
 
 
-def with_data(binary, spoil, caption, text):
+def with_data(binary, spoil, caption, text, within=DEADLINE):
     """Runs the game from a copy of Data/ that spoil() has damaged: the box (caption, text) must
-    come, then "Initialization Failed.", and the program must end with 0 after them."""
+    come, within `within` seconds of the start question's answer, then "Initialization Failed.",
+    and the program must end with 0 after them."""
     workdir = tempfile.mkdtemp(prefix="tarvenna-e2e-")
     try:
         shutil.copytree(DATA, os.path.join(workdir, "Data"))
         spoil(os.path.join(workdir, "Data"))
         with Session(binary, workdir, boxes=[(caption, text), (ERROR, INIT_FAILED)]) as session:
             session.answer(QUESTION, "Escape")
+            session.display.window_named(caption, within)
             session.answer(caption, "Return", text)
             session.answer(ERROR, "Return", INIT_FAILED)
             session.ends_with_zero()
@@ -367,6 +369,17 @@ def with_data(binary, spoil, caption, text):
 
 def missing_picture(binary):
     with_data(binary, lambda data: os.remove(os.path.join(data, "menu.tga")), ERROR, OPEN_FAILED)
+
+
+FIFO_REFUSED_WITHIN = 5.0  # seconds: a reader that opens a FIFO and waits for a writer never shows the box
+
+
+def fifo_picture(binary):
+    def spoil(data):
+        path = os.path.join(data, "viruses.tga")  # the first picture read, so nothing is loaded before it
+        os.remove(path)
+        os.mkfifo(path)
+    with_data(binary, spoil, ERROR, OPEN_FAILED, FIFO_REFUSED_WITHIN)
 
 
 def truncated_picture(binary):
@@ -420,7 +433,8 @@ def wrong_image_type(binary):
 
 TESTS = {test.__name__: test for test in (
     start, screens, toggle, fullscreen, key_held_across_toggle, refused_yes, refused_no, quit_with_e,
-    quit_by_closing, missing_picture, truncated_picture, corrupted_run_length, run_length_cut_short, wrong_image_type)}
+    quit_by_closing, missing_picture, fifo_picture, truncated_picture, corrupted_run_length, run_length_cut_short,
+    wrong_image_type)}
 
 
 def show_game_output():
