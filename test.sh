@@ -2,10 +2,16 @@
 # test.sh -- installs what is missing, builds with sanitizers and runs every test, headless
 set -euo pipefail
 cd "$(dirname "$0")"
+timings=()
+phase() { timings+=("$1 ${SECONDS}s"); SECONDS=0; }  # how long each step took, told at the end
+
+SECONDS=0
 tools/setup.sh
+phase set-up
 jobs="$(nproc)"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTARVENNA_SANITIZE=ON -DTARVENNA_WERROR=ON -DTARVENNA_TESTS=ON >/dev/null
 cmake --build build-test -j"$jobs"
+phase build
 # A short run of the picture reader's fuzzer; tools/run-fuzz.sh SECONDS runs it longer.
 echo "Fuzzing the TGA reader for 10 seconds"
 if ! tools/run-fuzz.sh 10 >build-test/fuzz.log 2>&1; then
@@ -13,6 +19,11 @@ if ! tools/run-fuzz.sh 10 >build-test/fuzz.log 2>&1; then
   echo "The fuzzer found a fault; the input is in build-fuzz/tga-crash-*"
   exit 1
 fi
+phase fuzzing
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1"
-ctest --test-dir build-test --output-on-failure -j"$jobs"
+status=0
+ctest --test-dir build-test --output-on-failure -j"$jobs" || status=$?
+phase tests
+printf 'test.sh on %s cores:' "$jobs"; printf ' %s' "${timings[@]}"; echo
+exit $status
