@@ -1,6 +1,7 @@
 // loop.cpp -- the main loop: events first, then draw, present, the full-screen toggle, keys, animation
 #include "app/loop.h"
 
+#include "app/signals.h"
 #include "app/window.h"
 #include "flow/states.h"
 #include "game/player.h"
@@ -13,15 +14,24 @@ constexpr int toggleHeight = 480;
 constexpr int toggleColourBits = 16;
 
 static int exitCode = 0;  // the quit event's code; 0 after Escape, which carries none
+static bool endSignalTaken = false;  // the close request a signal makes has been handled
 
 bool startGame() {
     MessageAnswer answer = showMessage("Would You Like To Run In Fullscreen Mode?", "Start FullScreen?",
                                        MessageYesNo | MessageIconQuestion);
     if (answer == MessageAnswer::No) fullScreenMode = false;
+    if (endSignalled()) return false;  // told to end while the question was up: no window at all
     return createWindow(firstCaption, firstWidth, firstHeight, firstColourBits, fullScreenMode);
 }
 
 bool runPass() {
+    // A signal to end closes the window as the user would: the quit it posts ends the loop.
+    if (endSignalled() && !endSignalTaken) {
+        endSignalTaken = true;
+        windowProc({EventType::CloseRequested});
+        return true;
+    }
+
     // Every waiting event is handled before any frame work.
     PlatformEvent event;
     if (platform->pollEvent(event)) {

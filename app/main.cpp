@@ -7,6 +7,7 @@
 
 #include "app/loop.h"
 #include "app/platform_sdl.h"
+#include "app/signals.h"
 
 static bool hasDataFolder(const std::string& parent) {
     struct stat info;
@@ -29,6 +30,9 @@ static void findDataFolder() {
 }
 
 int main() {
+    // Ending signals are the game's own, so that they close it cleanly, also while a box is up.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    endOnSignals();
     findDataFolder();
     SdlPlatform sdl;
     platform = &sdl;

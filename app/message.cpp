@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/platform.h"
+#include "app/signals.h"
 
 static MessageCapture* activeCapture = nullptr;
 
@@ -15,10 +16,17 @@ MessageAnswer showMessage(const char* text, const char* caption, unsigned style)
         activeCapture->count++;
         return isQuestion ? activeCapture->answer : MessageAnswer::Ok;
     }
-    if (platform) return platform->messageBox(text, caption, style);
+    // Once a signal has asked the game to end, no box holds it up, and one that was up has gone.
+    const MessageAnswer dismissed = isQuestion ? MessageAnswer::No : MessageAnswer::Ok;
+    if (endSignalled()) return dismissed;
+    if (platform) {
+        MessageAnswer answer = platform->messageBox(text, caption, style);
+        forgetForkedHelper();
+        return endSignalled() ? dismissed : answer;
+    }
     // No platform yet: a terminal user still learns why the game stopped.
     std::fprintf(stderr, "%s: %s\n", caption, text);
-    return isQuestion ? MessageAnswer::No : MessageAnswer::Ok;
+    return dismissed;
 }
 
 void beginMessageCapture(MessageCapture& capture) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/keys.h"
+#include "app/signals.h"
 
 // ---- keys ----
 
@@ -294,7 +295,7 @@ MessageAnswer SdlPlatform::messageBox(const char* text, const char* caption, uns
     int pressed = -1;
     int shown = canShow ? SDL_ShowMessageBox(&box, &pressed) : -1;
     if (videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (shown != 0) {
+    if (shown != 0 && !endSignalled()) {  // a box ended by a signal needs no word on the terminal
         // No message box can be shown: say it where a terminal user sees it.
         std::fprintf(stderr, "%s: %s\n", caption, text);
         return question ? MessageAnswer::No : MessageAnswer::Ok;

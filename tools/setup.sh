@@ -34,6 +34,7 @@ provides=(
   "librsvg2-common   file:lib/*/gdk-pixbuf-2.0/*/loaders/libpixbufloader-svg.so file:lib*/gdk-pixbuf-2.0/*/loaders/libpixbufloader-svg.so"
   "fonts-dejavu-core file:share/fonts/*/dejavu/DejaVuSans.ttf file:share/fonts/dejavu*/DejaVuSans.ttf"
   "fonts-dejavu-extra file:share/fonts/*/dejavu/DejaVuSansCondensed.ttf file:share/fonts/dejavu*/DejaVuSansCondensed.ttf"
+  "procps            command:ps"
   "python3           command:python3"
 )
 

@@ -3,6 +3,7 @@
 import argparse
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -347,6 +348,47 @@ def quit_by_closing(binary):
         session.ends_with_zero()
 
 
+ENDING_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+ENDED_WITHIN = 1.0  # seconds from the signal to the game's end
+
+
+def ends_on_signals(binary, reach):
+    """For each ending signal, a game brought to some point by reach(session) and sent the signal
+    there ends within a second with exit code 0, and no process of its group is left."""
+    for ending in ENDING_SIGNALS:
+        with Session(binary) as session:
+            reach(session)
+            sent = time.monotonic()
+            session.game.process.send_signal(ending)
+            try:
+                code = session.game.process.wait(ENDED_WITHIN)
+            except subprocess.TimeoutExpired:
+                raise Failure(f"{ending.name} did not end the game within {ENDED_WITHIN} s")
+            if code != 0:
+                raise Failure(f"{ending.name} ended the game with exit code {code}")
+            # A process that was in the group goes a moment after the game at most.
+            try:
+                wait_for("the game's process group to empty", lambda: not session.game.group_alive(), deadline=2.0)
+            except Failure:
+                raise Failure(f"{ending.name}: left behind {session.game.group_alive()}")
+            print(f"{ending.name}: ended in {time.monotonic() - sent:.2f} s")
+
+
+def signal_at_question(binary):
+    ends_on_signals(binary, lambda session: session.display.window_named(QUESTION))
+
+
+def signal_at_menu(binary):
+    ends_on_signals(binary, start_windowed)
+
+
+def signal_in_play(binary):
+    def play(session):
+        window = start_windowed(session)
+        session.press_until(window, "p", "play", lambda: not session.showing(window, "menu"))
+    ends_on_signals(binary, play)
+
+
 def with_data(binary, spoil, caption, text, within=DEADLINE):
     """Runs the game from a copy of Data/ that spoil() has damaged: the box (caption, text) must
     come, within `within` seconds of the start question's answer, then "Initialization Failed.",
@@ -433,7 +475,7 @@ def wrong_image_type(binary):
 
 TESTS = {test.__name__: test for test in (
     start, screens, toggle, fullscreen, key_held_across_toggle, refused_yes, refused_no, quit_with_e,
-    quit_by_closing, missing_picture, fifo_picture, truncated_picture, corrupted_run_length, run_length_cut_short,
+    quit_by_closing, signal_at_question, signal_at_menu, signal_in_play, missing_picture, fifo_picture, truncated_picture, corrupted_run_length, run_length_cut_short,
     wrong_image_type)}
 
 

@@ -17,7 +17,7 @@ class Failure(Exception):
 
 # What the tests run, and the Debian package that has it (tools/setup.sh installs them all).
 TOOLS = {"Xvfb": "xvfb", "xdotool": "xdotool", "xwininfo": "x11-utils", "xdpyinfo": "x11-utils",
-         "xlsfonts": "x11-utils", "import": "imagemagick"}
+         "xlsfonts": "x11-utils", "import": "imagemagick", "ps": "procps"}
 LIBRARIES = {"X11": "libx11-6", "Xfixes": "libxfixes3", "SDL2-2.0": "libsdl2-2.0-0"}
 # SDL's X11 message box draws its text in a core font of this pattern; an X server without one
 # cannot show a box, and the game then prints its question to standard error instead.
@@ -184,8 +184,16 @@ class Game:
     def __init__(self, display, binary, workdir):
         self.display = display
         self.log = tempfile.TemporaryFile()
+        # A process group of its own, so that a test can tell whether any process of the game
+        # (a message box's helper, say) outlives it.
         self.process = subprocess.Popen([binary], cwd=workdir, env=display.env,
-                                        stdout=self.log, stderr=subprocess.STDOUT)
+                                        stdout=self.log, stderr=subprocess.STDOUT, process_group=0)
+
+    def group_alive(self):
+        """The processes of the game's group, as "pid command" lines; empty when none is left."""
+        result = subprocess.run(["ps", "-o", "pid=,stat=,args=", "-g", str(self.process.pid)],
+                                capture_output=True, text=True)
+        return [line.strip() for line in result.stdout.splitlines() if line.strip()]
 
     def exit_code(self, deadline=DEADLINE):
         try:
