@@ -16,7 +16,7 @@ phase build
 echo "Fuzzing the TGA reader for 10 seconds"
 if ! tools/run-fuzz.sh 10 >build-test/fuzz.log 2>&1; then
   tail -n 40 build-test/fuzz.log
-  echo "The fuzzer found a fault; the input is in build-fuzz/tga-crash-*"
+  echo "The fuzzer did not build or found a fault (build-test/fuzz.log); a fault leaves its input in build-fuzz/tga-crash-*"
   exit 1
 fi
 phase fuzzing
