@@ -82,21 +82,30 @@ bool SdlPlatform::registerWindowClass() {
 // queued key releases, and a key held across the toggle would then stay down for good.
 bool SdlPlatform::unregisterWindowClass() { return true; }
 
-// Only an exact width x height x colour bits mode counts: SDL_GetClosestDisplayMode would offer a
-// larger one. Colour bits are bytes per pixel, so a 24-bit-deep 32-bit-wide desktop counts as 32.
-bool SdlPlatform::changeDisplayMode(int width, int height, int colourBits) {
+// A size counts when the display offers it at a depth of 16 bits or more: the depth is the
+// display's, which an X server cannot change, so the colour bits asked for do not narrow it.
+// Only that exact size: SDL_GetClosestDisplayMode would offer a larger one.
+constexpr int leastModeBits = 16;
+
+int displayModeFor(const SDL_DisplayMode* modes, int count, int width, int height) {
+    for (int i = 0; i < count; i++)  // SDL lists the deepest and fastest of a size first
+        if (modes[i].w == width && modes[i].h == height && int(SDL_BITSPERPIXEL(modes[i].format)) >= leastModeBits)
+            return i;
+    return -1;
+}
+
+bool SdlPlatform::changeDisplayMode(int width, int height, int) {
     modeWanted_ = false;
-    int count = SDL_GetNumDisplayModes(0);
-    for (int i = 0; i < count; i++) {
-        SDL_DisplayMode mode;
-        if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
-        if (mode.w == width && mode.h == height && int(SDL_BYTESPERPIXEL(mode.format)) * 8 == colourBits) {
-            modeWanted_ = true;
-            modeIndex_ = i;
-            return true;
-        }
-    }
-    return false;
+    constexpr int listedRoom = 256;  // far more than a display lists
+    SDL_DisplayMode modes[listedRoom];
+    int count = 0;
+    for (int i = 0, listed = SDL_GetNumDisplayModes(0); i < listed && count < listedRoom; i++)
+        if (SDL_GetDisplayMode(0, i, &modes[count]) == 0) count++;
+    const int found = displayModeFor(modes, count, width, height);
+    if (found < 0) return false;
+    mode_ = modes[found];
+    modeWanted_ = true;
+    return true;
 }
 
 void SdlPlatform::restoreDisplayMode() {
@@ -137,9 +146,12 @@ bool SdlPlatform::createWindow(const char* caption, int clientWidth, int clientH
     if (fullscreen) flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN;
     window_ = SDL_CreateWindow(caption, 0, 0, clientWidth, clientHeight, flags);
     if (!window_) return false;
-    if (fullscreen && modeWanted_) {
-        SDL_DisplayMode mode;
-        if (SDL_GetDisplayMode(0, modeIndex_, &mode) == 0) SDL_SetWindowDisplayMode(window_, &mode);
+    // The window takes the display to its mode when it is shown, and gives it back when it leaves
+    // full screen or is destroyed.
+    if (fullscreen && modeWanted_ && SDL_SetWindowDisplayMode(window_, &mode_) != 0) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        return false;
     }
     return true;
 }

@@ -3,7 +3,7 @@
 
 #include "app/platform.h"
 
-struct SDL_Window;
+#include <SDL2/SDL_video.h>
 
 class SdlPlatform : public Platform {
 public:
@@ -43,10 +43,13 @@ private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     bool videoStarted_ = false;
-    bool modeWanted_ = false;  // an exact full-screen mode was found and is to be set on the window
-    int modeIndex_ = 0;
+    bool modeWanted_ = false;  // a full-screen mode was found and is to be set on the window
+    SDL_DisplayMode mode_ = {};
     EventQueue<pendingRoom> pending_;
 };
 
 // The virtual-key code of an SDL key, or -1 for a key the game has no code for.
 int virtualKeyFor(int sdlKeycode);
+
+// The first of the display's modes with this size and at least 16 bits, or -1.
+int displayModeFor(const SDL_DisplayMode* modes, int count, int width, int height);

@@ -25,6 +25,27 @@ TEST(KeyTranslation, keysMapToTheirVirtualKeyCodes) {
     for (const auto& c : cases) EXPECT_EQ(virtualKeyFor(c.sdl), c.virtualKey) << SDL_GetKeyName(c.sdl);
 }
 
+// X11 desktops list 24-bit-deep modes only, so the toggle's 16-bit request must still find its size.
+TEST(DisplayModes, aSizeIsOfferedAtAnyDepthOfSixteenBitsOrMoreAndOnlyAtThatSize) {
+    const SDL_DisplayMode modes[] = {
+        {SDL_PIXELFORMAT_RGB888, 1024, 768, 60, nullptr},  {SDL_PIXELFORMAT_RGB888, 800, 600, 75, nullptr},
+        {SDL_PIXELFORMAT_RGB888, 800, 600, 60, nullptr},   {SDL_PIXELFORMAT_RGB565, 640, 480, 60, nullptr},
+        {SDL_PIXELFORMAT_INDEX8, 320, 240, 60, nullptr},
+    };
+    const struct {
+        int width, height, found;
+    } cases[] = {
+        {800, 600, 1},   // the first listed of its size: SDL lists the fastest first
+        {640, 480, 3},   // 16 bits is enough
+        {1024, 768, 0},
+        {320, 240, -1},  // 8 bits is not
+        {1280, 1024, -1},
+        {600, 800, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(displayModeFor(modes, int(std::size(modes)), c.width, c.height), c.found) << c.width << "x" << c.height;
+}
+
 class SdlEvents : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -294,6 +294,55 @@ def fullscreen(binary):
             raise Failure(f"the desktop mode is {session.display.screen_size()} afterwards")
 
 
+def desktop_mode_is_back(session, screen):
+    if session.display.screen_size() != screen:
+        raise Failure(f"the desktop mode is {session.display.screen_size()} afterwards, not {screen}")
+
+
+def toggle_into_fullscreen(binary):
+    """A screen of 640 x 480 x 24: F1 from the first window gives full screen at 640 x 480 with no
+    question, though 16 colour bits are asked and the screen is 24 bits deep."""
+    screen = (640, 480)
+    with Session(binary, screen=screen) as session:
+        session.answer(QUESTION, "Escape")  # No; the 800 x 600 window is larger than the screen and
+        window = session.window(FIRST_CAPTION, (800, 600))  # cannot be captured whole
+        session.tap_until(window, "F1", "the toggled window",
+                          lambda: not session.display.no_window_named(TOGGLE_CAPTION))
+        toggled = session.window(TOGGLE_CAPTION, screen)
+        session.shows(toggled, "menu")
+        if not session.display.no_window_named(NOT_SUPPORTED):
+            raise Failure("the mode question came for a size the screen offers")
+        if not session.covers_screen_without_cursor(toggled):
+            raise Failure("the toggled window is not full screen")
+        session.quit_with_escape(toggled)
+        desktop_mode_is_back(session, screen)
+
+
+def toggle_refused_where_not_offered(binary):
+    """A screen of 800 x 600 x 24: full screen at start, a window after F1, and at the next F1 the
+    question, as the screen has no 640 x 480 mode; Yes goes on in a window."""
+    screen = (800, 600)
+    with Session(binary, screen=screen, boxes=[(NOT_SUPPORTED, REFUSED_TEXT)]) as session:
+        session.answer(QUESTION, "Return")
+        if not session.display.no_window_named(NOT_SUPPORTED):
+            raise Failure("the mode question came for a size the screen offers")
+        window = session.window(FIRST_CAPTION, screen)
+        session.shows(window, "menu")
+        session.tap_until(window, "F1", "the windowed toggle",
+                          lambda: not session.display.no_window_named(TOGGLE_CAPTION))
+        toggled = session.window(TOGGLE_CAPTION, (640, 480))
+        session.shows(toggled, "menu")
+        session.tap_until(toggled, "F1", "the mode question",
+                          lambda: not session.display.no_window_named(NOT_SUPPORTED))
+        session.answer(NOT_SUPPORTED, "Return", REFUSED_TEXT)  # Yes: go on in a window
+        again = session.window(TOGGLE_CAPTION, (640, 480))
+        session.shows(again, "menu")
+        if session.covers_screen_without_cursor(again):
+            raise Failure("the window after Yes is full screen")
+        session.quit_with_escape(again)
+        desktop_mode_is_back(session, screen)
+
+
 def key_held_across_toggle(binary):
     """D held while F1 remakes the window and released after: in play the craft must not steer."""
     with Session(binary, screen=(800, 600)) as session:
@@ -474,7 +523,7 @@ def wrong_image_type(binary):
 
 
 TESTS = {test.__name__: test for test in (
-    start, screens, toggle, fullscreen, key_held_across_toggle, refused_yes, refused_no, quit_with_e,
+    start, screens, toggle, fullscreen, toggle_into_fullscreen, toggle_refused_where_not_offered, key_held_across_toggle, refused_yes, refused_no, quit_with_e,
     quit_by_closing, signal_at_question, signal_at_menu, signal_in_play, missing_picture, fifo_picture, truncated_picture, corrupted_run_length, run_length_cut_short,
     wrong_image_type)}
 
