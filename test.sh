@@ -20,6 +20,14 @@ if ! tools/run-fuzz.sh 10 >build-test/fuzz.log 2>&1; then
   exit 1
 fi
 phase fuzzing
+# The Debian package, built as a player's would be, and lintian's word on it.
+tools/make-package.sh >/dev/null
+if ! verdict=$(lintian --fail-on error,warning build-deb/tarvenna_*_amd64.deb 2>&1); then
+  echo "$verdict"
+  echo "lintian found errors or warnings in the package"
+  exit 1
+fi
+phase package
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1"
 status=0

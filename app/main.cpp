@@ -15,14 +15,15 @@ static bool hasDataFolder(const std::string& parent) {
 }
 
 // The game reads "Data/..." relative to the working directory. Started from a folder without one,
-// an installed game moves into the folder that holds its Data/: share/tarvenna beside the
-// binary's bin/ first (a moved installation), then the folder it was installed to. If neither
-// has one, it stays, and the first picture's message says what is missing.
+// an installed game moves into the folder that holds its Data/: the one where the installation
+// puts it relative to the binary first (share/tarvenna beside bin/, or share/games/tarvenna
+// beside games/, so a moved installation works), then the folder it was installed to. If
+// neither has one, it stays, and the first picture's message says what is missing.
 static void findDataFolder() {
     if (hasDataFolder(".")) return;
     std::string candidates[2] = {"", TARVENNA_DATA_PARENT};
     if (char* base = SDL_GetBasePath()) {
-        candidates[0] = std::string(base) + "../share/tarvenna";
+        candidates[0] = std::string(base) + TARVENNA_DATA_FROM_BINARY;
         SDL_free(base);
     }
     for (const std::string& folder : candidates)

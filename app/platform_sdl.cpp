@@ -3,9 +3,11 @@
 
 #include <SDL2/SDL.h>
 #include <cstdio>
+#include <cstring>
 
 #include "app/keys.h"
 #include "app/signals.h"
+#include "app/window_icon.h"
 
 // ---- keys ----
 
@@ -135,6 +137,30 @@ static bool requestPixelFormat(const PixelFormatRequest& request) {
            SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, request.doubleBuffer ? 1 : 0) == 0;
 }
 
+constexpr int tgaHeaderBytes = 18;
+constexpr unsigned char tgaPlain = 2;
+constexpr unsigned char tgaTopRowFirst = 0x20;  // descriptor bit; the icon is stored bottom row first
+constexpr int iconSide = 64;
+constexpr int iconBytesPerPixel = 4;
+
+// The compiled-in icon on the window. SDL wants its rows top-down; the file stores them bottom-up.
+static void setWindowIcon(SDL_Window* window) {
+    constexpr int rowBytes = iconSide * iconBytesPerPixel;
+    static unsigned char pixels[iconSide * rowBytes];
+    const unsigned char* tga = windowIconTga;
+    const bool expected = windowIconTgaSize >= tgaHeaderBytes + sizeof pixels && tga[2] == tgaPlain &&
+                          (tga[12] | tga[13] << 8) == iconSide && (tga[14] | tga[15] << 8) == iconSide &&
+                          tga[16] == iconBytesPerPixel * 8 && (tga[17] & tgaTopRowFirst) == 0;
+    if (!expected) return;
+    for (int row = 0; row < iconSide; row++)
+        std::memcpy(pixels + row * rowBytes, tga + tgaHeaderBytes + (iconSide - 1 - row) * rowBytes, rowBytes);
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels, iconSide, iconSide, iconBytesPerPixel * 8,
+                                                           rowBytes, SDL_PIXELFORMAT_BGRA32);
+    if (!icon) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
 bool SdlPlatform::createWindow(const char* caption, int clientWidth, int clientHeight, bool fullscreen) {
     // Every window asks for the first window's format: 32 colour bits.
     SDL_GL_ResetAttributes();
@@ -146,6 +172,7 @@ bool SdlPlatform::createWindow(const char* caption, int clientWidth, int clientH
     if (fullscreen) flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN;
     window_ = SDL_CreateWindow(caption, 0, 0, clientWidth, clientHeight, flags);
     if (!window_) return false;
+    setWindowIcon(window_);
     // The window takes the display to its mode when it is shown, and gives it back when it leaves
     // full screen or is destroyed.
     if (fullscreen && modeWanted_ && SDL_SetWindowDisplayMode(window_, &mode_) != 0) {

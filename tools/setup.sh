@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# setup.sh -- installs the Debian packages the game, its tests and its picture tools need
+# setup.sh -- installs the Debian packages the game, its tests, its package and its picture tools need
 # Usage: tools/setup.sh [--profiling]
 #
 # Without dpkg and apt-get (another distribution), it looks for what each package provides instead:
@@ -35,6 +35,10 @@ provides=(
   "fonts-dejavu-core file:share/fonts/*/dejavu/DejaVuSans.ttf file:share/fonts/dejavu*/DejaVuSans.ttf"
   "fonts-dejavu-extra file:share/fonts/*/dejavu/DejaVuSansCondensed.ttf file:share/fonts/dejavu*/DejaVuSansCondensed.ttf"
   "procps            command:ps"
+  "desktop-file-utils command:desktop-file-validate"
+  "appstream         command:appstreamcli"
+  "man-db            command:man"
+  "lintian           command:lintian"
   "python3           command:python3"
 )
 

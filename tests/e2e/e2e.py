@@ -235,6 +235,14 @@ def start(binary):
         session.quit_with_escape(window)
 
 
+def start_from_root(binary):
+    """The installed game started from /, where there is no Data/: it finds its own pictures.
+    tools/test-package.sh runs this against the installed package."""
+    with Session(binary, workdir="/") as session:
+        window = start_windowed(session)
+        session.quit_with_escape(window)
+
+
 def screens(binary):
     with Session(binary) as session:
         window = start_windowed(session)
@@ -341,6 +349,28 @@ def toggle_refused_where_not_offered(binary):
             raise Failure("the window after Yes is full screen")
         session.quit_with_escape(again)
         desktop_mode_is_back(session, screen)
+
+
+WINDOW_ICON = os.path.join(REPO, "desktop", "window-icon.tga")
+
+
+def window_icon(binary):
+    """The window carries the icon compiled into the game, pixel for pixel."""
+    with open(WINDOW_ICON, "rb") as f:
+        tga = f.read()
+    width, height = tga[12] | tga[13] << 8, tga[14] | tga[15] << 8
+    rows = [tga[18 + y * width * 4:18 + (y + 1) * width * 4] for y in range(height)]
+    want = [width, height] + [b[3] << 24 | b[2] << 16 | b[1] << 8 | b[0]  # ARGB, top row first
+                              for row in reversed(rows) for b in zip(*[iter(row)] * 4)]
+    with Session(binary) as session:
+        window = start_windowed(session)
+        shown = session.display.run("xprop", "-id", window[0], "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
+        values = [int(v) for v in shown.split("=", 1)[1].split(",")] if "=" in shown else []
+        if values[:2] != want[:2]:
+            raise Failure(f"the window's icon is {values[:2] or 'missing'}, not {width} x {height}")
+        if values != want:
+            raise Failure("the window's icon is not the picture of desktop/window-icon.tga")
+        session.quit_with_escape(window)
 
 
 def key_held_across_toggle(binary):
@@ -523,7 +553,8 @@ def wrong_image_type(binary):
 
 
 TESTS = {test.__name__: test for test in (
-    start, screens, toggle, fullscreen, toggle_into_fullscreen, toggle_refused_where_not_offered, key_held_across_toggle, refused_yes, refused_no, quit_with_e,
+    start, start_from_root, screens, toggle, fullscreen, toggle_into_fullscreen, toggle_refused_where_not_offered, window_icon,
+    key_held_across_toggle, refused_yes, refused_no, quit_with_e,
     quit_by_closing, signal_at_question, signal_at_menu, signal_in_play, missing_picture, fifo_picture, truncated_picture, corrupted_run_length, run_length_cut_short,
     wrong_image_type)}
 
