@@ -1,17 +1,16 @@
 // signals_test.cpp -- an ending signal closes the game as closing its window does, also while a box is up
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <string>
 
 #include "app/loop.h"
 #include "app/signals.h"
 #include "app/window.h"
+#include "support/child.h"
 #include "support/fake_platform.h"
 
 namespace {
@@ -20,26 +19,6 @@ constexpr int passLimit = 100;  // far more than the two passes a close takes
 
 // The handlers and the request they record last for the whole process, so every case runs in a
 // child of its own and reports what it saw as a line of text; "" means all was as it should be.
-std::string inChild(const std::function<std::string()>& scenario) {
-    int channel[2];
-    if (pipe(channel) != 0) return "no pipe";
-    pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        std::string report = scenario();
-        ssize_t written = ::write(channel[1], report.data(), report.size());
-        _exit(written == ssize_t(report.size()) ? 0 : 1);  // skips the leak check of a forked copy
-    }
-    close(channel[1]);
-    std::string report;
-    char part[256];
-    for (ssize_t got; (got = ::read(channel[0], part, sizeof part)) > 0;) report.append(part, size_t(got));
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child died: " + report;
-    return report;
-}
 
 int indexOf(const FakePlatform& fake, const std::string& call, int from = 0) {
     auto found = std::find(fake.calls.begin() + from, fake.calls.end(), call);
@@ -59,7 +38,7 @@ public:
 TEST(EndingSignals, aSignalInFullScreenClosesTheGameRestoringTheDisplayAndTheCursor) {
     for (int ending : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(ending));
-        const std::string report = inChild([ending] {
+        const std::string report = reportFromChild([ending] {
             FakePlatform fake;
             PlatformScope scope{fake};
             fake.answer = MessageAnswer::Yes;  // full screen
@@ -89,7 +68,7 @@ TEST(EndingSignals, aSignalInFullScreenClosesTheGameRestoringTheDisplayAndTheCur
 }
 
 TEST(EndingSignals, aSignalWhileTheStartQuestionIsUpEndsTheGameWithoutAWindowOrAnotherBox) {
-    const std::string report = inChild([] {
+    const std::string report = reportFromChild([] {
         SignalDuringQuestion fake;
         PlatformScope scope{fake};
         endOnSignals();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/message.h"
+#include "support/child.h"
 
 // A picture too large for memory must reach the reader as a failed allocation, as it does
 // without the sanitizer, not end the process.
@@ -339,11 +340,7 @@ static uint64_t addressSpaceInUse() {
 // reserving what a huge header claims fails there (or kills it, under the sanitizer), and returns
 // the one message the child saw, or what went wrong with it.
 static std::string messageOfReadInSmallAddressSpace(const std::string& path) {
-    int channel[2];
-    if (pipe(channel) != 0) return "no pipe";
-    pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
+    return reportFromChild([&path] {
         rlimit limit = {addressSpaceInUse() + childAddressRoom, RLIM_INFINITY};
         setrlimit(RLIMIT_AS, &limit);
         MessageCapture capture;
@@ -351,19 +348,10 @@ static std::string messageOfReadInSmallAddressSpace(const std::string& path) {
         TextureImage image;
         bool ok = readTgaFile(image, path.c_str());
         endMessageCapture();
-        std::string report = ok ? std::string("loaded") : capture.count != 1 ? std::string("messages: ") + std::to_string(capture.count) : capture.messages[0].text;
-        ssize_t written = ::write(channel[1], report.data(), report.size());
-        _exit(written == ssize_t(report.size()) ? 0 : 1);  // skips the leak check of a forked copy
-    }
-    close(channel[1]);
-    std::string report;
-    char part[256];
-    for (ssize_t got; (got = ::read(channel[0], part, sizeof part)) > 0;) report.append(part, size_t(got));
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child died: " + report;
-    return report;
+        return ok ? std::string("loaded")
+                  : capture.count != 1 ? std::string("messages: ") + std::to_string(capture.count)
+                                       : std::string(capture.messages[0].text);
+    });
 }
 
 TEST_F(TgaReaderTest, hugeHeaderOnShortFileIsRefusedWithoutReservingMemory) {
@@ -450,11 +438,7 @@ TEST_F(TgaReaderTest, pictureInAPipeThatStaysOpenIsReadWithoutWaitingForMore) {
 // Reads path as a picture file in a child, so that an open waiting for a FIFO's writer ends it,
 // and returns the one message the child saw with its caption and style, or what went wrong.
 static std::string refusalOfPictureFile(const std::string& path) {
-    int channel[2];
-    if (pipe(channel) != 0) return "no pipe";
-    pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
+    return reportFromChild([&path] {
         alarm(pipeWaitSeconds);
         const int filesBefore = openFileCount();
         MessageCapture capture;
@@ -468,19 +452,8 @@ static std::string refusalOfPictureFile(const std::string& path) {
                                                         capture.messages[0].caption + " / style " +
                                                         std::to_string(capture.messages[0].style);
         if (openFileCount() != filesBefore) report += " / a file left open";
-        ssize_t written = ::write(channel[1], report.data(), report.size());
-        _exit(written == ssize_t(report.size()) ? 0 : 1);  // skips the leak check of a forked copy
-    }
-    close(channel[1]);
-    std::string report;
-    char part[256];
-    for (ssize_t got; (got = ::read(channel[0], part, sizeof part)) > 0;) report.append(part, size_t(got));
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) return "waited in the open";
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child died: " + report;
-    return report;
+        return report;
+    });
 }
 
 TEST_F(TgaReaderTest, nonRegularFilesAreRefusedAtOnceWithTheOpenMessage) {
