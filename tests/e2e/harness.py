@@ -8,7 +8,10 @@ import subprocess
 import tempfile
 import time
 
+REPOSITORY = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 DEADLINE = 20.0  # seconds any one wait may take before the test fails
+STACKS_DEADLINE = 30.0  # seconds gdb may take to attach to a stalled game and walk its stacks; 0.5 s when idle
+TOP_FRAMES = 6  # innermost frames a failure shows of each thread, before the first in our code
 
 
 class Failure(Exception):
@@ -17,7 +20,7 @@ class Failure(Exception):
 
 # What the tests run, and the Debian package that has it (tools/setup.sh installs them all).
 TOOLS = {"Xvfb": "xvfb", "xdotool": "xdotool", "xwininfo": "x11-utils", "xdpyinfo": "x11-utils",
-         "xlsfonts": "x11-utils", "import": "imagemagick", "ps": "procps"}
+         "xlsfonts": "x11-utils", "xprop": "x11-utils", "import": "imagemagick", "ps": "procps"}
 LIBRARIES = {"X11": "libx11-6", "Xfixes": "libxfixes3", "SDL2-2.0": "libsdl2-2.0-0"}
 # SDL's X11 message box draws its text in a core font of this pattern; an X server without one
 # cannot show a box, and the game then prints its question to standard error instead.
@@ -52,6 +55,134 @@ def wait_for(what, probe, deadline=DEADLINE, interval=0.05):
         time.sleep(interval)
 
 
+# ---- where a running game is, for a failure that would otherwise be a bare timeout ----
+
+def read_stat(path):
+    """A /proc stat file as (name, the fields after it); None once the process or thread has gone.
+    The name is in parentheses and may hold spaces; the fields after it are plain."""
+    try:
+        with open(path) as file:
+            stat = file.read()
+    except OSError:
+        return None
+    return stat[stat.index("(") + 1:stat.rindex(")")], stat[stat.rindex(")") + 2:].split()
+
+
+def cpu_of(fields):
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")  # utime and stime
+
+
+def cpu_seconds(pid):
+    """The CPU time a process has used so far, all its threads together; None once it has gone."""
+    stat = read_stat(f"/proc/{pid}/stat")
+    return cpu_of(stat[1]) if stat else None
+
+
+def thread_states(pid):
+    """Each thread of a live process as (tid, name, state letter, CPU seconds, wchan), from /proc."""
+    try:
+        tids = sorted(os.listdir(f"/proc/{pid}/task"), key=int)
+    except OSError:
+        return []
+    threads = []
+    for tid in tids:
+        stat = read_stat(f"/proc/{pid}/task/{tid}/stat")
+        try:
+            with open(f"/proc/{pid}/task/{tid}/wchan") as file:
+                wchan = file.read().strip()
+        except OSError:
+            stat = None
+        if stat:  # else the thread ended meanwhile
+            name, fields = stat
+            threads.append((int(tid), name, fields[0], cpu_of(fields), "" if wchan == "0" else wchan))
+    return threads
+
+
+def gdb_backtraces(pid):
+    """gdb's backtraces of every thread of a live process, as it prints them; None without gdb."""
+    if shutil.which("gdb") is None:
+        return None
+    try:
+        result = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "thread apply all bt"],
+                                capture_output=True, text=True, timeout=STACKS_DEADLINE)
+    except subprocess.TimeoutExpired:
+        return None
+    return result.stdout if "Thread " in result.stdout else None
+
+
+_THREAD = re.compile(r"^Thread \d+ \(.*?LWP (\d+)\)")
+_FRAME = re.compile(r"^#\d+\s+(?:0x[0-9a-f]+ in )?(\S+) \(.*?\)(?: at (\S+)| from (\S+))?$")
+
+
+def parse_backtraces(text):
+    """{tid: [(function, where), ...]} from gdb's output, the innermost frame first; where is the
+    source file and line, or the library a frame without source is in."""
+    stacks, frames = {}, None
+    for line in text.splitlines():
+        thread = _THREAD.match(line)
+        if thread:
+            frames = stacks.setdefault(int(thread.group(1)), [])
+            continue
+        frame = _FRAME.match(line) if frames is not None else None
+        if frame:
+            where = frame.group(2) or os.path.basename(frame.group(3) or "")
+            frames.append((frame.group(1), where))
+    return stacks
+
+
+def in_our_code(frame):
+    return frame[1].startswith(REPOSITORY + os.sep)
+
+
+def top_frames(frames):
+    """The frames that say where a thread is: its innermost few and the first in our code, a run
+    of frames without names in one library shown once, the C library's inner workings left out."""
+    collapsed = frames[:1]
+    for function, where in frames[1:]:
+        if function == "??" and collapsed[-1] == (function, where):
+            continue
+        if re.search(r":\d+$", where) and not os.path.isabs(where):
+            continue  # a source line of the C library or the sanitizer's wrappers, built with relative paths
+        collapsed.append((function, where))
+    ours = next((i for i, frame in enumerate(collapsed) if in_our_code(frame)), None)
+    shown = collapsed[:TOP_FRAMES]
+    if ours is not None and ours >= TOP_FRAMES:
+        shown += [("...", "")] + collapsed[ours:ours + 1]
+    elif ours is not None:
+        shown = collapsed[:ours + 1]
+
+    def named(frame):
+        function, where = frame
+        if where.startswith(REPOSITORY + os.sep):
+            where = os.path.relpath(where, REPOSITORY)
+        return f"{function} ({where})" if where else function
+    return " <- ".join(map(named, shown))
+
+
+def where_is(pid, backtraces=None):
+    """Where a running process is, for a failure message: its threads, alike ones together, each
+    with its state, CPU time and top stack frames (gdb's, when gdb is there; else its wchan)."""
+    threads = thread_states(pid)  # before gdb, which stops every thread while it looks
+    if not threads:
+        return "no threads to be seen"
+    if backtraces is None:
+        backtraces = gdb_backtraces(pid)
+    stacks = parse_backtraces(backtraces) if backtraces else {}
+    groups = {}
+    for tid, name, state, cpu, wchan in threads:
+        frames = top_frames(stacks[tid]) if stacks.get(tid) else f"wchan {wchan or '?'}"
+        key = (name if tid == pid else re.sub(r"\d+", "N", name), state, frames)
+        count, seconds = groups.get(key, (0, 0.0))
+        groups[key] = (count + 1, seconds + cpu)
+    lines = []
+    for (name, state, frames), (count, seconds) in groups.items():
+        who = f"{count} x {name}" if count > 1 else name
+        lines.append(f"{who} [{state}, {seconds:.1f} s CPU]: {frames}")
+    how = "" if stacks else " (no stacks: gdb is missing or could not attach)"
+    count = f"{len(threads)} thread" + ("s" if len(threads) > 1 else "")
+    return f"{count}{how}:\n  " + "\n  ".join(lines)
+
+
 class Display:
     """A private X server; the display number is picked by Xvfb itself."""
 
@@ -80,6 +211,7 @@ class Display:
         # The game frees nothing at its end by design; leaks are the unit tests' business.
         self.env = dict(os.environ, DISPLAY=self.name, ASAN_OPTIONS="detect_leaks=0")
         self.env.pop("SDL_VIDEODRIVER", None)
+        self.game = None  # the game running on this display, set by Game
         try:
             self.check_message_box_fonts()
         except BaseException:
@@ -115,15 +247,24 @@ class Display:
         return found
 
     def window_named(self, name, deadline=DEADLINE):
+        """Waits for the window; a failure says which windows there are and, when a game runs on
+        this display, whether it has ended or where it is, so that a stalled start is told from
+        one that failed."""
         def probe():
             for window in self.windows():
                 if window[1] == name:
                     return window
             return None
+        game = self.game
+        cpu_before = cpu_seconds(game.process.pid) if game else None
         try:
             return wait_for(f'a window named "{name}"', probe, deadline)
         except Failure:
-            raise Failure(f'timed out waiting for a window named "{name}"; there are {self.windows()}')
+            seen = ", ".join(f'"{title}" {width} x {height}' for _, title, width, height in self.windows())
+            message = f'timed out waiting for a window named "{name}"; windows: {seen or "none"}'
+            if game:
+                message += "; " + game.state(cpu_before, deadline)
+            raise Failure(message)
 
     def is_gone(self, window_id):
         return all(window[0] != window_id for window in self.windows())
@@ -188,6 +329,17 @@ class Game:
         # (a message box's helper, say) outlives it.
         self.process = subprocess.Popen([binary], cwd=workdir, env=display.env,
                                         stdout=self.log, stderr=subprocess.STDOUT, process_group=0)
+        display.game = self
+
+    def state(self, cpu_before=None, waited=None):
+        """Whether the game has ended, or where it is: for a failure message."""
+        code = self.process.poll()
+        if code is not None:
+            return f"the game has ended with exit code {code}"
+        used = cpu_seconds(self.process.pid)
+        spent = "" if cpu_before is None or used is None else \
+            f", having used {used - cpu_before:.1f} s of CPU in the {waited:g} s wait"
+        return f"the game is still running{spent}; {where_is(self.process.pid)}"
 
     def group_alive(self):
         """The processes of the game's group, as "pid command" lines; empty when none is left."""
