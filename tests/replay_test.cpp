@@ -1,0 +1,161 @@
+// replay_test.cpp -- the same keys and clock give the same world on every pass, as the recorded run did
+//
+// A seeded script of keys plays the real loop headless over menus, play, game overs and a window
+// toggle. After every pass the whole world (state, levels, orbs, viruses, shots, craft, timers,
+// the random generator) goes into a running hash; every checkpointPasses passes the hash is
+// compared with tests/replay_hashes.txt, made by an earlier build. A change that is meant to
+// keep the game as it was must leave them all equal. To record them anew, for a change that is
+// meant to alter play:  TARVENNA_REPLAY_RECORD=1 build-test/tests/replay_test  (from the root).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/keys.h"
+#include "app/timer.h"
+#include "app/window.h"
+#include "flow/states.h"
+#include "game/player.h"
+#include "game/projectile.h"
+#include "game/random.h"
+#include "support/game_driver.h"
+#include "world/level.h"
+
+namespace {
+
+constexpr int replayPasses = 6000;
+constexpr int checkpointPasses = 100;
+constexpr uint32_t keySeed = 20261218;
+constexpr const char* hashesPath = "tests/replay_hashes.txt";
+
+// Records without padding are hashed as they lie in memory; the others field by field.
+static_assert(sizeof(Orb) == 6 * 4, "an orb's fields, without padding");
+static_assert(sizeof(Virus) == 14 * 4, "a virus's fields, without padding");
+static_assert(sizeof(Projectile) == 8 * 4, "a shot's fields, without padding");
+
+class Hash {
+public:
+    void bytes(const void* data, size_t size) {
+        const auto* at = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < size; i++) value_ = (value_ ^ at[i]) * prime;
+    }
+    template <typename T>
+    void add(const T& value) {
+        bytes(&value, sizeof value);
+    }
+    uint64_t value() const { return value_; }
+
+private:
+    static constexpr uint64_t prime = 1099511628211u;  // FNV-1a, 64 bits
+    uint64_t value_ = 14695981039346656037u;
+};
+
+void hashLevel(Hash& hash, const Level& level) {
+    hash.add(level.virusCount);
+    hash.add(level.virusesLeft);
+    hash.add(level.killableCount);
+    hash.add(level.orbCount);
+    hash.add(level.cameraX);
+    hash.add(level.cameraY);
+    hash.add(level.columnCount);
+    for (int i = 0; i < level.orbCount; i++) hash.add(level.orbAt(i));
+    for (int i = 0; i < level.virusCount; i++) hash.add(level.virusAt(i));
+    hash.bytes(level.mesh, sizeof level.mesh);
+}
+
+void hashWorld(Hash& hash) {
+    hash.add(gameState);
+    hash.add(levelIndex);
+    for (const Level& level : levels) hashLevel(hash, level);
+    hashLevel(hash, currentLevel);
+    hash.bytes(projectiles, sizeof projectiles);
+    const float craft[] = {player.x,  player.y,      player.vx,   player.vy,  player.ax,
+                           player.ay, player.health, player.tilt, player.spin};
+    hash.add(craft);
+    hash.add(player.headOrb);
+    hash.add(player.throwLatch);
+    hash.add(animTimer);
+    hash.add(animFrame);
+    hash.add(frameDelta);
+    hash.add(gameRandomState());
+    hash.add(fullScreenMode);
+}
+
+// The keys of the script: each pass a key may go down or come up; D outweighs A so that play
+// gets into the level, and P, C and M lead back into play after a screen.
+struct ScriptKey {
+    int key;
+    uint32_t pressOneIn;
+    uint32_t releaseOneIn;
+};
+constexpr ScriptKey scriptKeys[] = {
+    {keyD, 6, 40}, {keyA, 60, 10}, {keyW, 12, 4}, {keyS, 90, 8},  {keySpace, 15, 3},
+    {keyP, 40, 2}, {keyC, 60, 2},  {keyM, 150, 2}, {keyH, 400, 2}, {keyF1, 3000, 1},
+};
+
+class ScriptDice {
+public:
+    bool oneIn(uint32_t n) {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return state_ % n == 0;
+    }
+
+private:
+    uint32_t state_ = keySeed;
+};
+
+std::vector<std::string> checkpointsOfTheRun() {
+    GameDriver game;
+    if (!game.start()) return {"the game did not start"};
+    ScriptDice dice;
+    bool down[keyTableSize] = {};
+    Hash hash;
+    std::vector<std::string> checkpoints;
+    for (int pass = 1; pass <= replayPasses; pass++) {
+        for (const ScriptKey& script : scriptKeys) {
+            if (!down[script.key] && dice.oneIn(script.pressOneIn)) {
+                game.press(script.key);
+                down[script.key] = true;
+            } else if (down[script.key] && dice.oneIn(script.releaseOneIn)) {
+                game.release(script.key);
+                down[script.key] = false;
+            }
+        }
+        if (!game.pass()) return {"the loop ended at pass " + std::to_string(pass)};
+        hashWorld(hash);
+        if (pass % checkpointPasses == 0) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%d %016llx", pass, static_cast<unsigned long long>(hash.value()));
+            checkpoints.push_back(line);
+        }
+    }
+    return checkpoints;
+}
+
+TEST(Replay, theSameKeysGiveTheSameWorldOnEveryPassAsTheRecordedRun) {
+    const std::vector<std::string> run = checkpointsOfTheRun();
+    ASSERT_EQ(run.size(), size_t(replayPasses / checkpointPasses)) << run.front();
+
+    if (std::getenv("TARVENNA_REPLAY_RECORD")) {
+        std::ofstream out(hashesPath);
+        for (const std::string& line : run) out << line << "\n";
+        ASSERT_TRUE(out.good()) << "could not write " << hashesPath;
+        GTEST_SKIP() << "recorded " << hashesPath;
+    }
+    std::ifstream in(hashesPath);
+    ASSERT_TRUE(in.good()) << "no " << hashesPath << " (run from the repository root)";
+    std::vector<std::string> recorded;
+    for (std::string line; std::getline(in, line);) recorded.push_back(line);
+    ASSERT_EQ(recorded.size(), run.size());
+    for (size_t i = 0; i < run.size(); i++)
+        ASSERT_EQ(run[i], recorded[i]) << "the world first differs from the recorded run within the "
+                                       << checkpointPasses << " passes up to this checkpoint";
+}
+
+}  // namespace
