@@ -22,7 +22,7 @@ fi
 phase fuzzing
 # The Debian package, built as a player's would be, and lintian's word on it.
 tools/make-package.sh >/dev/null
-if ! verdict=$(lintian --fail-on error,warning build-deb/tarvenna_*_amd64.deb 2>&1); then
+if ! verdict=$(lintian --fail-on error,warning build-deb/tarvenna_*_"$(dpkg --print-architecture)".deb 2>&1); then
   echo "$verdict"
   echo "lintian found errors or warnings in the package"
   exit 1

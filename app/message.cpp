@@ -20,8 +20,9 @@ MessageAnswer showMessage(const char* text, const char* caption, unsigned style)
     const MessageAnswer dismissed = isQuestion ? MessageAnswer::No : MessageAnswer::Ok;
     if (endSignalled()) return dismissed;
     if (platform) {
+        messageBoxOpening();
         MessageAnswer answer = platform->messageBox(text, caption, style);
-        forgetForkedHelper();
+        messageBoxClosed();
         return endSignalled() ? dismissed : answer;
     }
     // No platform yet: a terminal user still learns why the game stopped.

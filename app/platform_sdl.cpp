@@ -139,7 +139,10 @@ static bool requestPixelFormat(const PixelFormatRequest& request) {
 
 constexpr int tgaHeaderBytes = 18;
 constexpr unsigned char tgaPlain = 2;
-constexpr unsigned char tgaTopRowFirst = 0x20;  // descriptor bit; the icon is stored bottom row first
+// Descriptor bits; the icon is stored bottom row first, each row left to right, with no ID field
+// or colour map before its pixels.
+constexpr unsigned char tgaTopRowFirst = 0x20;
+constexpr unsigned char tgaRightToLeft = 0x10;
 constexpr int iconSide = 64;
 constexpr int iconBytesPerPixel = 4;
 
@@ -148,9 +151,10 @@ static void setWindowIcon(SDL_Window* window) {
     constexpr int rowBytes = iconSide * iconBytesPerPixel;
     static unsigned char pixels[iconSide * rowBytes];
     const unsigned char* tga = windowIconTga;
-    const bool expected = windowIconTgaSize >= tgaHeaderBytes + sizeof pixels && tga[2] == tgaPlain &&
+    const bool expected = windowIconTgaSize >= tgaHeaderBytes + sizeof pixels && tga[0] == 0 && tga[1] == 0 &&
+                          tga[2] == tgaPlain &&
                           (tga[12] | tga[13] << 8) == iconSide && (tga[14] | tga[15] << 8) == iconSide &&
-                          tga[16] == iconBytesPerPixel * 8 && (tga[17] & tgaTopRowFirst) == 0;
+                          tga[16] == iconBytesPerPixel * 8 && (tga[17] & (tgaTopRowFirst | tgaRightToLeft)) == 0;
     if (!expected) return;
     for (int row = 0; row < iconSide; row++)
         std::memcpy(pixels + row * rowBytes, tga + tgaHeaderBytes + (iconSide - 1 - row) * rowBytes, rowBytes);

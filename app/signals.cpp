@@ -8,36 +8,49 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <new>
 
 namespace {
 
 constexpr int endingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int endingSignalCount = int(sizeof endingSignals / sizeof endingSignals[0]);
 
-// Lives in a page shared with every child the game forks, so that the game learns its helper's
-// process id and a helper forked just as the signal came sees that it is not wanted. Each side
-// writes its own field before reading the other's, so one of them always acts.
+// Lives in a page shared with every child the game forks, so that the game learns the process id
+// of a message box's helper, and a helper forked just as the signal came sees that it is not
+// wanted. Each side writes its own field before reading the other's, so one of them always acts.
 struct Shared {
     std::atomic<int> ended{0};
-    std::atomic<pid_t> helper{0};  // the last forked child, until the game has waited for it
+    std::atomic<int> boxOpen{0};   // the game is inside a message box; its children are the box's
+    std::atomic<pid_t> helper{0};  // the box's helper, while the box is open
 };
 
 Shared* shared = nullptr;
 pid_t forkingProcess = 0;  // set in the parent just before each fork; the child sees its copy
+bool taken[endingSignalCount] = {};                 // the game handles it: it was not ignored
+struct sigaction before[endingSignalCount] = {};   // what each was before, for the children
 
-void onEndingSignal(int) {
-    shared->ended.store(1);
+void onEndingSignal(int signal) {
+    const int savedErrno = errno;  // the interrupted code may be about to read it
+    if (shared->ended.exchange(1)) {
+        // A second one: the game did not end, so it ends now, as any program would.
+        ::signal(signal, SIG_DFL);
+        raise(signal);
+    }
     const pid_t helper = shared->helper.load();
-    if (helper > 0) kill(helper, SIGTERM);
+    if (shared->boxOpen.load() && helper > 0) kill(helper, SIGTERM);
+    errno = savedErrno;
 }
 
 void beforeFork() { forkingProcess = getpid(); }
 
-// In every child, right after fork: the ending signals do what they do to any program, the
-// child goes when its parent does, and it goes at once if the game has already been told to end
-// or its parent is already gone.
+// In every child, right after fork: the ending signals do what they did before the game took
+// them. A box's helper also goes when its parent does, and at once if the game has already been
+// told to end or its parent is already gone.
 void inForkedChild() {
-    for (int signal : endingSignals) ::signal(signal, SIG_DFL);
+    for (int i = 0; i < endingSignalCount; i++)
+        if (taken[i]) sigaction(endingSignals[i], &before[i], nullptr);
+    if (!shared->boxOpen.load()) return;
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     shared->helper.store(getpid());
     if (shared->ended.load() || getppid() != forkingProcess) _exit(1);
@@ -56,11 +69,23 @@ void endOnSignals() {
     action.sa_handler = onEndingSignal;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (int signal : endingSignals) sigaction(signal, &action, nullptr);
+    for (int i = 0; i < endingSignalCount; i++) {
+        // A signal the user chose to ignore (nohup, a background job) stays ignored.
+        if (sigaction(endingSignals[i], nullptr, &before[i]) != 0 || before[i].sa_handler == SIG_IGN) continue;
+        taken[i] = sigaction(endingSignals[i], &action, nullptr) == 0;
+    }
 }
 
 bool endSignalled() { return shared && shared->ended.load(); }
 
-void forgetForkedHelper() {
-    if (shared) shared->helper.store(0);
+void messageBoxOpening() {
+    if (!shared) return;
+    shared->helper.store(0);
+    shared->boxOpen.store(1);
+}
+
+void messageBoxClosed() {
+    if (!shared) return;
+    shared->boxOpen.store(0);
+    shared->helper.store(0);
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# make-package.sh -- builds the Debian package build-deb/tarvenna_<version>_amd64.deb
+# make-package.sh -- builds the Debian package build-deb/tarvenna_<version>_<architecture>.deb
 #
 # The game goes to /usr/games and its pictures to /usr/share/games/tarvenna, as Debian lays out
 # games; the menu entry, icons, metainfo and manual go where the desktop looks for them.

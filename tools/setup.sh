@@ -54,7 +54,9 @@ has() {  # has PROBE: true when what the probe names is on this system
     command) command -v "$what" >/dev/null 2>&1 ;;
     pkg) command -v pkg-config >/dev/null 2>&1 && pkg-config --exists "$what" ;;
     header) [ -e "/usr/include/$what" ] || [ -e "/usr/local/include/$what" ] ;;
-    lib) { ldconfig -p 2>/dev/null || /sbin/ldconfig -p 2>/dev/null; } | grep -q "$what" ;;
+    lib) local cache
+         cache=$(ldconfig -p 2>/dev/null || /sbin/ldconfig -p 2>/dev/null) || true
+         [[ $cache == *"$what"* ]] ;;
     file) compgen -G "/usr/$what" >/dev/null ;;
   esac
 }

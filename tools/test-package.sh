@@ -17,8 +17,9 @@ installed() { dpkg-query -W -f '${Package}\n' | sort; }
 before=$(mktemp)
 installed >"$before"
 tools/make-package.sh
-deb=/tmp/$(basename build-deb/tarvenna_*_amd64.deb)
-cp build-deb/tarvenna_*_amd64.deb "$deb"
+built=(build-deb/tarvenna_*_"$(dpkg --print-architecture)".deb)
+deb=/tmp/$(basename "${built[0]}")
+cp "${built[0]}" "$deb"
 
 echo "test-package: removing what the build installed"
 mapfile -t added < <(comm -13 "$before" <(installed))

@@ -437,6 +437,8 @@ def ends_on_signals(binary, reach):
     for ending in ENDING_SIGNALS:
         with Session(binary) as session:
             reach(session)
+            if not session.game.group_alive():
+                raise Failure("the game's process group cannot be seen, so what outlives the game could not be")
             sent = time.monotonic()
             session.game.process.send_signal(ending)
             try:

@@ -343,9 +343,9 @@ class Game:
 
     def group_alive(self):
         """The processes of the game's group, as "pid command" lines; empty when none is left."""
-        result = subprocess.run(["ps", "-o", "pid=,stat=,args=", "-g", str(self.process.pid)],
-                                capture_output=True, text=True)
-        return [line.strip() for line in result.stdout.splitlines() if line.strip()]
+        result = subprocess.run(["ps", "-e", "-o", "pgid=,pid=,stat=,args="], capture_output=True, text=True)
+        group = str(self.process.pid)
+        return [line.split(None, 1)[1] for line in result.stdout.splitlines() if line.split()[:1] == [group]]
 
     def exit_code(self, deadline=DEADLINE):
         try:

@@ -10,6 +10,11 @@ std::string reportFromChild(const std::function<std::string()>& scenario) {
     int channel[2];
     if (pipe(channel) != 0) return "no pipe";
     const pid_t child = fork();
+    if (child < 0) {
+        close(channel[0]);
+        close(channel[1]);
+        return "no child process";
+    }
     if (child == 0) {
         close(channel[0]);
         const std::string report = scenario();
