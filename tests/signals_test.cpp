@@ -83,4 +83,22 @@ TEST(EndingSignals, aSignalWhileTheStartQuestionIsUpEndsTheGameWithoutAWindowOrA
     EXPECT_EQ(report, "");
 }
 
+TEST(EndingSignals, anIgnoredSignalStaysIgnoredAndASecondSignalEndsTheGameAtOnce) {
+    const std::string ignored = reportFromChild([] {
+        signal(SIGHUP, SIG_IGN);  // as nohup leaves it
+        endOnSignals();
+        raise(SIGHUP);
+        return std::string(endSignalled() ? "SIGHUP was taken" : "");
+    });
+    EXPECT_EQ(ignored, "");
+    const std::string twice = reportFromChild([] {
+        endOnSignals();
+        raise(SIGTERM);
+        if (!endSignalled()) return std::string("the first signal was not recorded");
+        raise(SIGTERM);
+        return std::string("the second signal did not end the process");
+    });
+    EXPECT_EQ(twice, std::string("child killed by ") + strsignal(SIGTERM) + ": ");
+}
+
 }  // namespace
