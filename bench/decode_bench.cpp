@@ -1,8 +1,10 @@
-// decode_bench.cpp -- our TGA reader against stb_image on the same 1024 x 1024 files
+// decode_bench.cpp -- our TGA reader against memcpy and stb_image on the same 1024 x 1024 files
 //
-// Goal: readTgaFile at least as fast as stbi_load for both image types at 24 and 32 bits. The four
-// files are made at start-up from pairs of the game's own pictures, so they look like game art
-// (flat areas for runs, gradients for raw packets), and read from the page cache by both.
+// Goals, as ratios taken in the same iterations: on every file readTgaFile at least twice as fast
+// as stbi_load (stb/ours >= 2), and within 3 times a memcpy of the decoded bytes, within 1.5
+// times for the plain files (ours/memcpy). The four files are made at start-up from pairs of the
+// game's own pictures, so they look like game art (flat areas for runs, gradients for raw
+// packets), and read from the page cache by both readers.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -10,11 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "assets/tga.h"
 #include "bench/allocations.h"
+#include "bench/floors.h"
 #include "bench/stb_peer.h"
 
 namespace {
@@ -117,10 +121,24 @@ std::string encode(const Pixels& picture, bool runLength) {
     return file;
 }
 
+struct Kind {
+    const char* name;
+    const char* first;
+    const char* second;
+    bool runLength;
+};
+// menu over help for 24 bits, the virus sheet twice side by side for 32
+const Kind kinds[] = {{"plain24", "Data/menu.tga", "Data/help.tga", false},
+                      {"plain32", "Data/viruses.tga", "Data/viruses.tga", false},
+                      {"rle24", "Data/menu.tga", "Data/help.tga", true},
+                      {"rle32", "Data/viruses.tga", "Data/viruses.tga", true}};
+constexpr int kindCount = int(std::size(kinds));
+
 struct Sample {
     const char* name;
     std::string path;
     int bytesPerPixel;
+    std::vector<uint8_t> decoded;  // what the reader must give: the memcpy floor copies as many bytes
 };
 
 void checkAgreement(const Sample& sample);
@@ -141,42 +159,58 @@ const std::vector<Sample>& samples() {
     char folder[] = "/tmp/tarvenna-decode-XXXXXX";
     if (!mkdtemp(folder)) std::exit(1);
     made.folder = folder;
-    const Pixels rgb = compose("Data/menu.tga", "Data/help.tga");
-    const Pixels rgba = compose("Data/viruses.tga", "Data/viruses.tga");
-    struct Kind {
-        const char* name;
-        const Pixels* picture;
-        bool runLength;
-    } kinds[] = {{"plain24", &rgb, false}, {"plain32", &rgba, false}, {"rle24", &rgb, true}, {"rle32", &rgba, true}};
     for (const Kind& kind : kinds) {
-        const std::string bytes = encode(*kind.picture, kind.runLength);
+        const Pixels picture = compose(kind.first, kind.second);
+        const std::string bytes = encode(picture, kind.runLength);
         const std::string path = std::string(folder) + "/" + kind.name + ".tga";
         FILE* file = std::fopen(path.c_str(), "wb");
         if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0)
             std::exit(1);
-        made.list.push_back({kind.name, path, kind.picture->bytesPerPixel});
+        made.list.push_back({kind.name, path, picture.bytesPerPixel, picture.rgba});
         checkAgreement(made.list.back());
     }
     return made.list;
 }
 
-void ours(benchmark::State& state) {
-    const Sample& sample = samples()[state.range(0)];
+// The reader, timed; in the same iteration its floor, a memcpy of as many bytes as it decodes,
+// and its peer, stb_image, on the same file.
+void ours(benchmark::State& state, int index) {
+    const Sample& sample = samples()[index];
     state.SetLabel(sample.name);
+    std::vector<uint8_t> copy(sample.decoded.size());
+    Timed reader, floor, peer;
     AllocationCount allocations;
     for (auto _ : state) {
-        TextureImage image;
-        if (!readTgaFile(image, sample.path.c_str())) state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(image.pixels);
-        std::free(image.pixels);
+        const double seconds = reader.time([&] {
+            TextureImage image;
+            if (!readTgaFile(image, sample.path.c_str())) state.SkipWithError("read failed");
+            benchmark::DoNotOptimize(image.pixels);
+            std::free(image.pixels);
+        });
+        allocations.pause();
+        floor.time([&] {
+            std::memcpy(copy.data(), sample.decoded.data(), copy.size());
+            benchmark::ClobberMemory();
+        });
+        peer.time([&] {
+            int width, height, channels;
+            uint8_t* pixels = stbLoad(sample.path.c_str(), &width, &height, &channels);
+            benchmark::DoNotOptimize(pixels);
+            stbFree(pixels);
+        });
+        allocations.resume();
+        state.SetIterationTime(seconds);
     }
     allocations.report(state);
-    state.SetBytesProcessed(int64_t(state.iterations()) * side * side * sample.bytesPerPixel);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample.decoded.size()));
+    reportMicroseconds(state, "memcpy", floor);
+    reportMicroseconds(state, "stb", peer);
+    reportRatio(state, "ours/memcpy", reader, floor);
+    reportRatio(state, "stb/ours", peer, reader);
 }
-BENCHMARK(ours)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-void stb(benchmark::State& state) {
-    const Sample& sample = samples()[state.range(0)];
+void stb(benchmark::State& state, int index) {
+    const Sample& sample = samples()[index];
     state.SetLabel(sample.name);
     AllocationCount allocations;
     for (auto _ : state) {
@@ -187,17 +221,40 @@ void stb(benchmark::State& state) {
         stbFree(pixels);
     }
     allocations.report(state);
-    state.SetBytesProcessed(int64_t(state.iterations()) * side * side * sample.bytesPerPixel);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample.decoded.size()));
 }
-BENCHMARK(stb)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-// The two must agree on every pixel, or the race means nothing. stb turns bottom-up rows over.
+// The floor on its own line: the decoded bytes copied from one buffer into another.
+void memcpyFloor(benchmark::State& state, int index) {
+    const Sample& sample = samples()[index];
+    state.SetLabel(sample.name);
+    std::vector<uint8_t> copy(sample.decoded.size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), sample.decoded.data(), copy.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample.decoded.size()));
+}
+
+[[maybe_unused]] const bool registered = [] {
+    for (int i = 0; i < kindCount; i++) {
+        const std::string name = kinds[i].name;
+        benchmark::RegisterBenchmark(("ours/" + name).c_str(), ours, i)->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("stb/" + name).c_str(), stb, i)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("memcpy/" + name).c_str(), memcpyFloor, i)->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+// The two must agree on every pixel, and with the picture the file was made from, or the race
+// means nothing. stb turns bottom-up rows over.
 void checkAgreement(const Sample& sample) {
     TextureImage image;
     int width = 0, height = 0, channels = 0;
     uint8_t* theirs = stbLoad(sample.path.c_str(), &width, &height, &channels);
     bool same = readTgaFile(image, sample.path.c_str()) && theirs && width == side && height == side &&
-                channels == sample.bytesPerPixel;
+                channels == sample.bytesPerPixel &&
+                std::memcmp(image.pixels, sample.decoded.data(), sample.decoded.size()) == 0;
     const size_t row = size_t(side) * sample.bytesPerPixel;
     for (int y = 0; same && y < side; y++)
         same = std::memcmp(image.pixels + y * row, theirs + (side - 1 - y) * row, row) == 0;

@@ -1,21 +1,35 @@
-// frame_bench.cpp -- what the game costs: a busy world step, a whole frame drawn, scene start-up
+// frame_bench.cpp -- what the game costs: a busy world step, whole frames drawn, scene start-up
 //
-// Goals (one core of the reference machine, Mesa llvmpipe for drawing): a world step of the
-// busiest level at most 10 us; a whole frame of play at 800 x 600 well above 60 per second;
-// initScene at most 50 ms. tools/run-benchmarks.sh builds and runs these from the repository root.
+// Judged by ratios against floors timed in the same run: initScene within twice its floor (the
+// ten files read, their decoded bytes copied once and uploaded); frames beside an empty frame and
+// one full-screen textured quad; the world step against the previous commit's, by
+// tools/run-benchmarks.sh --against. Absolute goals on the reference machine (one core, Mesa
+// llvmpipe for drawing): a world step of the busiest level at most 10 us, a frame of play at
+// 800 x 600 well above 60 per second, initScene at most 50 ms. tools/run-benchmarks.sh builds and
+// runs these from the repository root.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/loop.h"
 #include "app/platform_headless.h"
 #include "app/timer.h"
+#include "assets/textures.h"
+#include "assets/tga.h"
 #include "bench/allocations.h"
+#include "bench/floors.h"
+#include "flow/frame.h"
 #include "flow/states.h"
 #include "game/player.h"
 #include "game/projectile.h"
@@ -164,53 +178,211 @@ BENCHMARK(wallQuery);
 // timed are the ones after.
 constexpr int warmUpFrames = 200;
 
+// Every frame here is drawn, presented as the loop presents it (the headless platform flushes)
+// and waited for: llvmpipe draws only when it must, on its own threads, so frames are timed by
+// the clock on the wall.
+void present() {
+    game().swapBuffers();
+    glFinish();
+}
+
 // The timed frame on its own, so that a profiler can be told to count only these
 // (tools/run-benchmarks.sh --profile).
 [[gnu::noinline]] void drawTimedFrame() {
     drawFrame();
-    glFinish();
+    present();
 }
 
-// One whole frame into the back buffer, waited for: llvmpipe draws only when it must, on its
-// own threads, so these are timed by the clock on the wall.
-void drawAndFinish(benchmark::State& state) {
+// The floors of a frame: what every frame pays, and one picture over the whole of it.
+void emptyFrame() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    present();
+}
+
+void texturedQuadFrame() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    loadFrameView();
+    glBindTexture(GL_TEXTURE_2D, textures.menuTexture.textureName);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    drawTexturedQuad(0, 0, frameWidth, frameHeight, 0, 1);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    present();
+}
+
+void labelWithViewport(benchmark::State& state) {
     GLint view[4];
     glGetIntegerv(GL_VIEWPORT, view);
     char label[32];
     std::snprintf(label, sizeof label, "%d x %d", view[2], view[3]);
     state.SetLabel(label);
-    for (int i = 0; i < warmUpFrames; i++) drawFrame();
-    glFinish();
+}
+
+template <typename Frame>
+void timeFrames(benchmark::State& state, Frame frame) {
+    labelWithViewport(state);
+    for (int i = 0; i < warmUpFrames; i++) frame();
     AllocationCount allocations;
-    for (auto _ : state) drawTimedFrame();
+    for (auto _ : state) frame();
     allocations.report(state);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void busyFrameDraw(benchmark::State& state) {
     busyLevel().restore();
-    drawAndFinish(state);
+    timeFrames(state, drawTimedFrame);
 }
 BENCHMARK(busyFrameDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void menuFrameDraw(benchmark::State& state) {
     game();
     gameState = GameState::Menu;
-    drawAndFinish(state);
+    timeFrames(state, drawTimedFrame);
 }
 BENCHMARK(menuFrameDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A new window's start: ten pictures read and uploaded, the sprites, both levels built.
-void sceneInit(benchmark::State& state) {
+void emptyFrameFloor(benchmark::State& state) {
     game();
-    AllocationCount allocations;
+    timeFrames(state, emptyFrame);
+}
+BENCHMARK(emptyFrameFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void texturedQuadFloor(benchmark::State& state) {
+    game();
+    timeFrames(state, texturedQuadFrame);
+}
+BENCHMARK(texturedQuadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two frames against the two floors, all four in every iteration; the busy frame's time is
+// the iteration's.
+void framesAgainstFloors(benchmark::State& state) {
+    labelWithViewport(state);
+    const WorldSnapshot& busy = busyLevel();
+    auto busyFrame = [&] {
+        busy.restore();
+        gameState = GameState::Playing;
+        drawTimedFrame();
+    };
+    auto menuFrame = [] {
+        gameState = GameState::Menu;
+        drawTimedFrame();
+    };
+    for (int i = 0; i < warmUpFrames; i++) {
+        busyFrame();
+        menuFrame();
+        emptyFrame();
+        texturedQuadFrame();
+    }
+    Timed busyTimes, menuTimes, emptyTimes, quadTimes;
     for (auto _ : state) {
-        if (!initScene()) state.SkipWithError("initScene failed");
+        state.SetIterationTime(busyTimes.time(busyFrame));
+        menuTimes.time(menuFrame);
+        emptyTimes.time(emptyFrame);
+        quadTimes.time(texturedQuadFrame);
+    }
+    reportMicroseconds(state, "busy", busyTimes);
+    reportMicroseconds(state, "menu", menuTimes);
+    reportMicroseconds(state, "empty", emptyTimes);
+    reportMicroseconds(state, "quad", quadTimes);
+    reportRatio(state, "busy/empty", busyTimes, emptyTimes);
+    reportRatio(state, "busy/quad", busyTimes, quadTimes);
+    reportRatio(state, "menu/quad", menuTimes, quadTimes);
+}
+BENCHMARK(framesAgainstFloors)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// What initScene cannot do without: the ten pictures' files read, their decoded bytes copied once
+// and uploaded as loadTextures uploads them, into textures of its own.
+class SceneFloor {
+public:
+    SceneFloor() {
+        for (const auto& entry : std::filesystem::directory_iterator("Data")) {
+            if (entry.path().extension() != ".tga") continue;
+            pictures_.emplace_back();
+            pictures_.back().path = entry.path().string();
+        }
+        if (pictures_.size() != size_t(textureSlots)) {
+            std::fprintf(stderr, "frame_bench: Data/ holds %zu pictures, not %d\n", pictures_.size(), textureSlots);
+            std::exit(1);
+        }
+        size_t mostFile = 0, mostDecoded = 0;
+        for (Picture& picture : pictures_) {
+            if (!readTgaFile(picture.image, picture.path.c_str())) std::exit(1);
+            picture.bytes = size_t(picture.image.width) * picture.image.height * (picture.image.bitsPerPixel / 8);
+            mostFile = std::max<size_t>(mostFile, std::filesystem::file_size(picture.path));
+            mostDecoded = std::max(mostDecoded, picture.bytes);
+            glGenTextures(1, &picture.image.textureName);
+        }
+        fileBytes_.resize(mostFile);
+        copy_.resize(mostDecoded);
+    }
+    ~SceneFloor() {
+        for (Picture& picture : pictures_) std::free(picture.image.pixels);
+    }
+
+    void run() {
+        for (const Picture& picture : pictures_) {
+            const int file = open(picture.path.c_str(), O_RDONLY | O_CLOEXEC);
+            for (ssize_t got; file >= 0 && (got = read(file, fileBytes_.data(), fileBytes_.size())) > 0;) {
+            }
+            if (file >= 0) close(file);
+            std::memcpy(copy_.data(), picture.image.pixels, picture.bytes);
+            glBindTexture(GL_TEXTURE_2D, picture.image.textureName);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            const TextureImage& image = picture.image;
+            glTexImage2D(GL_TEXTURE_2D, 0, GLint(image.bitsPerPixel / 8), GLsizei(image.width), GLsizei(image.height), 0,
+                         image.format, GL_UNSIGNED_BYTE, copy_.data());
+        }
         glFinish();
     }
-    allocations.report(state);
+
+private:
+    struct Picture {
+        std::string path;
+        TextureImage image;
+        size_t bytes = 0;
+    };
+    std::vector<Picture> pictures_;
+    std::vector<uint8_t> fileBytes_, copy_;
+};
+
+SceneFloor& sceneFloor() {
+    game();
+    static SceneFloor floor;
+    return floor;
 }
-BENCHMARK(sceneInit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A new window's start: ten pictures read and uploaded, the sprites, both levels built; and in
+// the same iterations its floor.
+void sceneInit(benchmark::State& state) {
+    SceneFloor& floor = sceneFloor();
+    Timed scene, floors;
+    AllocationCount allocations;
+    for (auto _ : state) {
+        state.SetIterationTime(scene.time([&] {
+            if (!initScene()) state.SkipWithError("initScene failed");
+            glFinish();
+        }));
+        allocations.pause();
+        floors.time([&] { floor.run(); });
+        allocations.resume();
+    }
+    allocations.report(state);
+    reportMicroseconds(state, "floor", floors);
+    reportRatio(state, "initScene/floor", scene, floors);
+}
+BENCHMARK(sceneInit)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void sceneInitFloor(benchmark::State& state) {
+    SceneFloor& floor = sceneFloor();
+    for (auto _ : state) floor.run();
+}
+BENCHMARK(sceneInitFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

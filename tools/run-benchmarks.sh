@@ -2,32 +2,98 @@
 # run-benchmarks.sh -- builds the benchmarks optimised in build-bench/ and runs them
 #
 # Usage: tools/run-benchmarks.sh [--profile] [Google Benchmark flags...]
+#        tools/run-benchmarks.sh --against REVISION [--rounds N] [Google Benchmark flags...]
 #   --profile  afterwards shows where a frame of play goes: perf's clock samples of every thread
 #              by shared object, then callgrind's instruction counts of the timed frames with
 #              llvmpipe drawing on the main thread (about two minutes).
+#   --against  also builds REVISION's benchmarks, from a git worktree in build-bench-<commit>/,
+#              and runs both builds in turn N times (default 5), the order swapped every round,
+#              each with its benchmarks' repetitions randomly interleaved. For every benchmark
+#              both have it prints each side's median and the ratio REVISION / working tree,
+#              taken round by round: above 1 means the working tree is faster. The flags default
+#              to --benchmark_filter=busyWorldStep --benchmark_repetitions=20.
 # The figures and what they mean are in docs/PERFORMANCE.md.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 profile=0
-if [ "${1:-}" = --profile ]; then
-  profile=1
-  shift
-fi
+against=""
+rounds=5
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --profile) profile=1; shift ;;
+    --against) against=${2:?--against needs a revision}; shift 2 ;;
+    --rounds) rounds=${2:?--rounds needs a number}; shift 2 ;;
+    *) break ;;
+  esac
+done
 if [ $profile = 1 ]; then tools/setup.sh --profiling; else tools/setup.sh; fi
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTARVENNA_TESTS=OFF -DTARVENNA_BENCH=ON >/dev/null
-cmake --build build-bench -j"$(nproc)" --target tarvenna_bench >/dev/null
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+build_bench() {  # source folder, build folder
+  cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DTARVENNA_TESTS=OFF -DTARVENNA_BENCH=ON >/dev/null
+  cmake --build "$2" -j"$jobs" --target tarvenna_bench >/dev/null
+}
+build_bench "$root" build-bench
 
 export SDL_VIDEODRIVER=offscreen
 bench=build-bench/bench/tarvenna_bench
+
+if [ -n "$against" ]; then
+  commit=$(git rev-parse --short "$against^{commit}")
+  other=$root/build-bench-$commit
+  [ -d "$other/src" ] || git worktree add --detach "$other/src" "$commit" >/dev/null 2>&1
+  build_bench "$other/src" "$other/build"
+  [ $# -gt 0 ] || set -- --benchmark_filter=busyWorldStep --benchmark_repetitions=20
+  results=$(mktemp -d)
+  trap 'rm -rf "$results"' EXIT
+  for round in $(seq 1 "$rounds"); do
+    # Each side runs from its own tree, so that it reads its own Data/.
+    run_side() {
+      (cd "$2" && "$3" "${@:4}" --benchmark_enable_random_interleaving=true \
+        --benchmark_format=json --benchmark_out="$results/$1-$round.json" >/dev/null)
+    }
+    if [ $((round % 2)) = 1 ]; then
+      run_side now "$root" "$root/$bench" "$@"
+      run_side then "$other/src" "$other/build/bench/tarvenna_bench" "$@"
+    else
+      run_side then "$other/src" "$other/build/bench/tarvenna_bench" "$@"
+      run_side now "$root" "$root/$bench" "$@"
+    fi
+  done
+  python3 - "$results" "$rounds" "$commit" <<'EOF'
+import json, statistics, sys
+folder, rounds, commit = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+units = {}
+def medians(side, round):
+    runs = json.load(open(f"{folder}/{side}-{round}.json"))["benchmarks"]
+    times = {}
+    for run in runs:
+        if run.get("run_type") == "iteration":
+            times.setdefault(run["run_name"], []).append(run["real_time"])
+            units[run["run_name"]] = run["time_unit"]
+    return {name: statistics.median(values) for name, values in times.items()}
+now = [medians("now", r) for r in range(1, rounds + 1)]
+then = [medians("then", r) for r in range(1, rounds + 1)]
+print(f"{'benchmark':<28} {commit:>12} {'working tree':>14}   {commit} / working tree, round by round")
+for name in now[0]:
+    if name not in then[0]:
+        continue
+    ratios = [t[name] / n[name] for n, t in zip(now, then)]
+    print(f"{name:<28} {statistics.median(t[name] for t in then):>9.4g} {units[name]:<2} "
+          f"{statistics.median(n[name] for n in now):>11.4g} {units[name]:<2}"
+          f"   median {statistics.median(ratios):.3f}  (from {min(ratios):.3f} to {max(ratios):.3f} in {rounds} rounds)")
+EOF
+  exit 0
+fi
+
 "$bench" "$@"
 [ $profile = 1 ] || exit 0
 
 echo
 echo "== perf: clock samples of a busy frame of play, every thread, by shared object"
 if perf record -q -e cpu-clock -F 4000 -o build-bench/perf.data -- \
-    "$bench" --benchmark_filter=busyFrameDraw --benchmark_min_time=3 >/dev/null 2>&1; then
+    "$bench" --benchmark_filter='^busyFrameDraw$' --benchmark_min_time=3 >/dev/null 2>&1; then
   perf report -i build-bench/perf.data --sort dso --stdio 2>/dev/null | grep -v -e '^#' -e '^$' | head -8 || true
 else
   echo "perf could not sample here (see /proc/sys/kernel/perf_event_paranoid); skipped"
@@ -38,5 +104,5 @@ echo
 echo "== callgrind: instructions of one timed busy frame, llvmpipe on the main thread"
 LP_NUM_THREADS=0 valgrind -q --tool=callgrind --callgrind-out-file=build-bench/callgrind.out \
   --toggle-collect='*drawTimedFrame*' \
-  "$bench" --benchmark_filter=busyFrameDraw --benchmark_min_time=0.01 >/dev/null 2>&1
+  "$bench" --benchmark_filter='^busyFrameDraw$' --benchmark_min_time=0.01 >/dev/null 2>&1
 python3 tools/summarise-callgrind.py build-bench/callgrind.out tarvenna_bench
