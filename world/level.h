@@ -21,6 +21,31 @@ constexpr int meshRows = 10;                            // vertices per wall col
 constexpr int meshColumnRoom = 1000;                    // most columns a level can have
 constexpr int meshVertexRoom = meshColumnRoom * meshRows;
 
+constexpr float wallMargin = 37.5f;         // how far a body keeps from either wall
+constexpr float playerLeftInset = 150.0f;   // player's leftmost x, from the first wall point
+constexpr float playerRightInset = 100.0f;  // player's rightmost x, from the last wall point
+
+// The segment that holds x: the index of its left point, the last point not right of x, kept
+// between the first segment and the last. The same as a bisection would find, an x exactly on an
+// interior point taking the segment that starts there and a NaN the last one; but the builders
+// space a wall's points evenly, so a guess from its two ends is a point off at most, and the
+// walks from there make it exact for any ascending wall. In the header with the queries below:
+// the world step asks them twice for every body.
+inline int32_t wallSegmentAt(const WallPoint* wall, int32_t count, float x) {
+    const int32_t last = count - 2;
+    const float across = (x - wall[0].x) / (wall[count - 1].x - wall[0].x) * float(count - 1);
+    int32_t segment = across >= 1.0f ? (across < float(last) ? int32_t(across) : last) : 0;  // a NaN guesses 0
+    while (segment < last && !(x < wall[segment + 1].x)) segment++;
+    while (segment > 0 && x < wall[segment].x) segment--;
+    return segment;
+}
+
+// Mean y of the two points around x.
+inline float wallBoundAt(const WallPoint* wall, int32_t count, float x) {
+    const int32_t segment = wallSegmentAt(wall, count, x);
+    return (wall[segment].y + wall[segment + 1].y) / 2.0f;
+}
+
 // A world position relative to the camera.
 struct CameraOffset {
     float x;
@@ -57,10 +82,11 @@ struct Level {
     Orb& orbAt(int i) const { return orbs[i]; }
     Virus& virusAt(int i) const { return viruses[i]; }
 
-    float floorAt(float x) const;    // lowest y a body may have at x
-    float ceilingAt(float x) const;  // highest y a body may have at x
-    float playerMinX() const;
-    float playerMaxX() const;
+    // Lowest and highest y a body may have at x.
+    float floorAt(float x) const { return wallBoundAt(lowerWall, columnCount, x) + wallMargin; }
+    float ceilingAt(float x) const { return wallBoundAt(upperWall, columnCount, x) - wallMargin; }
+    float playerMinX() const { return lowerWall[0].x + playerLeftInset; }
+    float playerMaxX() const { return lowerWall[columnCount - 1].x - playerRightInset; }
     float cameraMaxX() const;
 
     CameraOffset toCamera(float x, float y) const { return {x - cameraX, y - cameraY}; }
