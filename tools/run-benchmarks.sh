@@ -93,7 +93,7 @@ fi
 echo
 echo "== perf: clock samples of a busy frame of play, every thread, by shared object"
 if perf record -q -e cpu-clock -F 4000 -o build-bench/perf.data -- \
-    "$bench" --benchmark_filter='^busyFrameDraw$' --benchmark_min_time=3 >/dev/null 2>&1; then
+    "$bench" --benchmark_filter='^busyFrameDraw/' --benchmark_min_time=3 >/dev/null 2>&1; then
   perf report -i build-bench/perf.data --sort dso --stdio 2>/dev/null | grep -v -e '^#' -e '^$' | head -8 || true
 else
   echo "perf could not sample here (see /proc/sys/kernel/perf_event_paranoid); skipped"
@@ -104,5 +104,5 @@ echo
 echo "== callgrind: instructions of one timed busy frame, llvmpipe on the main thread"
 LP_NUM_THREADS=0 valgrind -q --tool=callgrind --callgrind-out-file=build-bench/callgrind.out \
   --toggle-collect='*drawTimedFrame*' \
-  "$bench" --benchmark_filter='^busyFrameDraw$' --benchmark_min_time=0.01 >/dev/null 2>&1
+  "$bench" --benchmark_filter='^busyFrameDraw/' --benchmark_min_time=0.01 >/dev/null 2>&1
 python3 tools/summarise-callgrind.py build-bench/callgrind.out tarvenna_bench
