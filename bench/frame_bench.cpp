@@ -186,12 +186,14 @@ void present() {
     glFinish();
 }
 
-// The timed frame on its own, so that a profiler can be told to count only these
-// (tools/run-benchmarks.sh --profile).
-[[gnu::noinline]] void drawTimedFrame() {
+void drawPresentedFrame() {
     drawFrame();
     present();
 }
+
+// The timed frame on its own, so that a profiler can be told to count only these and not the
+// frames that warm up (tools/run-benchmarks.sh --profile).
+[[gnu::noinline]] void drawTimedFrame() { drawPresentedFrame(); }
 
 // The floors of a frame: what every frame pays, and one picture over the whole of it.
 void emptyFrame() {
@@ -224,38 +226,37 @@ void labelWithViewport(benchmark::State& state) {
     state.SetLabel(label);
 }
 
-template <typename Frame>
-void timeFrames(benchmark::State& state, Frame frame) {
+void timeFrames(benchmark::State& state, void (*warmUpFrame)(), void (*timedFrame)()) {
     labelWithViewport(state);
-    for (int i = 0; i < warmUpFrames; i++) frame();
+    for (int i = 0; i < warmUpFrames; i++) warmUpFrame();
     AllocationCount allocations;
-    for (auto _ : state) frame();
+    for (auto _ : state) timedFrame();
     allocations.report(state);
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void busyFrameDraw(benchmark::State& state) {
     busyLevel().restore();
-    timeFrames(state, drawTimedFrame);
+    timeFrames(state, drawPresentedFrame, drawTimedFrame);
 }
 BENCHMARK(busyFrameDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void menuFrameDraw(benchmark::State& state) {
     game();
     gameState = GameState::Menu;
-    timeFrames(state, drawTimedFrame);
+    timeFrames(state, drawPresentedFrame, drawTimedFrame);
 }
 BENCHMARK(menuFrameDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void emptyFrameFloor(benchmark::State& state) {
     game();
-    timeFrames(state, emptyFrame);
+    timeFrames(state, emptyFrame, emptyFrame);
 }
 BENCHMARK(emptyFrameFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void texturedQuadFloor(benchmark::State& state) {
     game();
-    timeFrames(state, texturedQuadFrame);
+    timeFrames(state, texturedQuadFrame, texturedQuadFrame);
 }
 BENCHMARK(texturedQuadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -264,25 +265,25 @@ BENCHMARK(texturedQuadFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 void framesAgainstFloors(benchmark::State& state) {
     labelWithViewport(state);
     const WorldSnapshot& busy = busyLevel();
-    auto busyFrame = [&] {
+    auto busyFrame = [&](void (*draw)()) {
         busy.restore();
         gameState = GameState::Playing;
-        drawTimedFrame();
+        draw();
     };
-    auto menuFrame = [] {
+    auto menuFrame = [](void (*draw)()) {
         gameState = GameState::Menu;
-        drawTimedFrame();
+        draw();
     };
     for (int i = 0; i < warmUpFrames; i++) {
-        busyFrame();
-        menuFrame();
+        busyFrame(drawPresentedFrame);
+        menuFrame(drawPresentedFrame);
         emptyFrame();
         texturedQuadFrame();
     }
     Timed busyTimes, menuTimes, emptyTimes, quadTimes;
     for (auto _ : state) {
-        state.SetIterationTime(busyTimes.time(busyFrame));
-        menuTimes.time(menuFrame);
+        state.SetIterationTime(busyTimes.time([&] { busyFrame(drawTimedFrame); }));
+        menuTimes.time([&] { menuFrame(drawTimedFrame); });
         emptyTimes.time(emptyFrame);
         quadTimes.time(texturedQuadFrame);
     }
