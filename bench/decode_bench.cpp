@@ -172,56 +172,61 @@ const std::vector<Sample>& samples() {
     return made.list;
 }
 
-// The reader, timed; in the same iteration its floor, a memcpy of as many bytes as it decodes,
-// and its peer, stb_image, on the same file.
+void readOurs(benchmark::State& state, const Sample& sample) {
+    TextureImage image;
+    if (!readTgaFile(image, sample.path.c_str())) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(image.pixels);
+    std::free(image.pixels);
+}
+
+void readStb(benchmark::State& state, const Sample& sample) {
+    int width, height, channels;
+    uint8_t* pixels = stbLoad(sample.path.c_str(), &width, &height, &channels);
+    if (!pixels) state.SkipWithError("stb failed");
+    benchmark::DoNotOptimize(pixels);
+    stbFree(pixels);
+}
+
+// The reader, timed, and in the same iterations its floor: a memcpy of as many bytes as it
+// decodes, from one buffer into another.
 void ours(benchmark::State& state, int index) {
     const Sample& sample = samples()[index];
     state.SetLabel(sample.name);
     std::vector<uint8_t> copy(sample.decoded.size());
-    Timed reader, floor, peer;
+    Timed reader, floor;
     AllocationCount allocations;
     for (auto _ : state) {
-        const double seconds = reader.time([&] {
-            TextureImage image;
-            if (!readTgaFile(image, sample.path.c_str())) state.SkipWithError("read failed");
-            benchmark::DoNotOptimize(image.pixels);
-            std::free(image.pixels);
-        });
+        state.SetIterationTime(reader.time([&] { readOurs(state, sample); }));
         allocations.pause();
         floor.time([&] {
             std::memcpy(copy.data(), sample.decoded.data(), copy.size());
             benchmark::ClobberMemory();
         });
-        peer.time([&] {
-            int width, height, channels;
-            uint8_t* pixels = stbLoad(sample.path.c_str(), &width, &height, &channels);
-            benchmark::DoNotOptimize(pixels);
-            stbFree(pixels);
-        });
         allocations.resume();
-        state.SetIterationTime(seconds);
     }
     allocations.report(state);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample.decoded.size()));
     reportMicroseconds(state, "memcpy", floor);
-    reportMicroseconds(state, "stb", peer);
     reportRatio(state, "ours/memcpy", reader, floor);
-    reportRatio(state, "stb/ours", peer, reader);
 }
 
+// stb_image, timed, and in the same iterations our reader on the same file. Apart, so that
+// neither the peer nor the floor sets the other's caches.
 void stb(benchmark::State& state, int index) {
     const Sample& sample = samples()[index];
     state.SetLabel(sample.name);
+    Timed peer, reader;
     AllocationCount allocations;
     for (auto _ : state) {
-        int width, height, channels;
-        uint8_t* pixels = stbLoad(sample.path.c_str(), &width, &height, &channels);
-        if (!pixels) state.SkipWithError("stb failed");
-        benchmark::DoNotOptimize(pixels);
-        stbFree(pixels);
+        state.SetIterationTime(peer.time([&] { readStb(state, sample); }));
+        allocations.pause();
+        reader.time([&] { readOurs(state, sample); });
+        allocations.resume();
     }
     allocations.report(state);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample.decoded.size()));
+    reportMicroseconds(state, "ours", reader);
+    reportRatio(state, "stb/ours", peer, reader);
 }
 
 // The floor on its own line: the decoded bytes copied from one buffer into another.
@@ -240,7 +245,7 @@ void memcpyFloor(benchmark::State& state, int index) {
     for (int i = 0; i < kindCount; i++) {
         const std::string name = kinds[i].name;
         benchmark::RegisterBenchmark(("ours/" + name).c_str(), ours, i)->UseManualTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("stb/" + name).c_str(), stb, i)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("stb/" + name).c_str(), stb, i)->UseManualTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("memcpy/" + name).c_str(), memcpyFloor, i)->Unit(benchmark::kMillisecond);
     }
     return true;
