@@ -561,6 +561,10 @@ TESTS = {test.__name__: test for test in (
     wrong_image_type)}
 
 
+# Run only by tools/test-package.sh, on an installed package: the test command has none.
+PACKAGE_ONLY = {"start_from_root"}
+
+
 def show_game_output():
     for session in Session.opened:
         output = session.game.output().strip()
@@ -569,6 +573,9 @@ def show_game_output():
 
 
 def main():
+    if sys.argv[1:] == ["--list"]:  # what the build registers with ctest, one per line
+        print("\n".join(name for name in TESTS if name not in PACKAGE_ONLY))
+        return 0
     parser = argparse.ArgumentParser()
     parser.add_argument("test", choices=sorted(TESTS))
     parser.add_argument("--binary", required=True)
