@@ -6,7 +6,7 @@
 constexpr int keyTableSize = 256;
 using KeyTable = uint8_t[keyTableSize];
 
-extern KeyTable keyDown;  // true while the key is down; kept by the window's event handling
+extern KeyTable keyDown;  // true while the key is down; set by the window's event handling
 
 // Virtual-key codes. A letter key is its upper-case ASCII code, a digit its ASCII digit.
 constexpr int keyBackspace = 0x08;
@@ -29,7 +29,6 @@ constexpr int keyArrowDown = 0x28;
 constexpr int keyInsert = 0x2D;
 constexpr int keyDelete = 0x2E;
 constexpr int keyF1 = 0x70;  // F2 to F12 follow in order
-constexpr int keyF12 = 0x7B;
 
 constexpr int keyA = 'A';
 constexpr int keyC = 'C';
@@ -37,6 +36,7 @@ constexpr int keyD = 'D';
 constexpr int keyE = 'E';
 constexpr int keyH = 'H';
 constexpr int keyM = 'M';
+constexpr int keyN = 'N';  // sound off and on: the loop's, not the rules'
 constexpr int keyP = 'P';
 constexpr int keyS = 'S';
 constexpr int keyW = 'W';

@@ -15,6 +15,23 @@ constexpr int toggleColourBits = 16;
 
 static int exitCode = 0;  // the quit event's code; 0 after Escape, which carries none
 static bool endSignalTaken = false;  // the close request a signal makes has been handled
+static bool soundOn = true;
+static bool soundKeyLatch = false;  // N was down at the last frame: a switch needs a fresh press
+
+// N switches the sound in every state; the rules never see it.
+static void switchSoundOnKey() {
+    if (keyDown[keyN] && !soundKeyLatch) {
+        soundOn = !soundOn;
+        platform->setSoundOn(soundOn);
+    }
+    soundKeyLatch = keyDown[keyN];
+}
+
+// What this pass's rules and screens reported goes to the ear, and the queue starts empty again.
+static void playReportedSounds() {
+    platform->playSounds(reportedSounds);
+    reportedSounds.clear();
+}
 
 bool startGame() {
     MessageAnswer answer = showMessage("Would You Like To Run In Fullscreen Mode?", "Start FullScreen?",
@@ -22,6 +39,11 @@ bool startGame() {
     if (answer == MessageAnswer::No) fullScreenMode = false;
     if (endSignalled()) return false;  // told to end while the question was up: no window at all
     return createWindow(firstCaption, firstWidth, firstHeight, firstColourBits, fullScreenMode);
+}
+
+bool startGameOn(Platform& installed) {
+    platform = &installed;
+    return startGame();
 }
 
 bool runPass() {
@@ -63,6 +85,8 @@ bool runPass() {
 
     handleStateKeys();
     advanceAnimation();
+    switchSoundOnKey();
+    playReportedSounds();
 
     if (quitRequested) {
         exitCode = 0;
@@ -76,6 +100,7 @@ int loopExitCode() { return exitCode; }
 
 int runGame() {
     exitCode = 0;
+    platform->startSound();
     if (!startGame()) return 0;
     while (runPass()) {
     }

@@ -1,11 +1,15 @@
 // loop.h -- the program's start, its main loop one pass at a time, and its end
 #pragma once
 
+class Platform;
+
 constexpr const char* firstCaption = "Tarvenna";
 constexpr const char* toggleCaption = "Quorvik & Dalmo 'Wolmer' Grastel's TGA Loading Tutorial";
 
 // Asks the full-screen question and opens the first window. False: the program ends with code 0.
 bool startGame();
+// Installs the platform, then startGame: for tests, tools and benchmarks that bring their own.
+bool startGameOn(Platform& installed);
 
 // One pass of the main loop: one waiting event, or else one frame. False once the loop has ended
 // (the window is then already released) and loopExitCode() holds the program's exit code.

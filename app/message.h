@@ -13,6 +13,9 @@ enum MessageStyle : unsigned {
 
 enum class MessageAnswer { Ok, Yes, No };
 
+// The caption of every box that says why something could not be done.
+constexpr const char* errorCaption = "ERROR";
+
 // Shows one message box with no owner window and waits for the answer.
 MessageAnswer showMessage(const char* text, const char* caption, unsigned style);
 

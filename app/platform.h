@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "app/message.h"
+#include "game/sounds.h"
 
 enum class EventType {
     KeyDown,         // key: a virtual-key code (0 to 255); repeats while the key is held
@@ -72,7 +73,9 @@ public:
     virtual bool changeDisplayMode(int width, int height, int colourBits) = 0;  // exact mode only
     virtual void restoreDisplayMode() = 0;
     virtual void showCursor(bool visible) = 0;
-    virtual bool createWindow(const char* caption, int clientWidth, int clientHeight, bool fullscreen) = 0;
+    // The window is made for the pixel format its context will ask for.
+    virtual bool createWindow(const char* caption, int clientWidth, int clientHeight, bool fullscreen,
+                              const PixelFormatRequest& format) = 0;
     virtual bool destroyWindow() = 0;
     virtual bool getDeviceContext() = 0;
     virtual bool releaseDeviceContext() = 0;
@@ -95,6 +98,14 @@ public:
 
     // A message box with no owner window.
     virtual MessageAnswer messageBox(const char* text, const char* caption, unsigned style) = 0;
+
+    // Sound effects, mixed away from the game's thread. startSound opens the audio device once,
+    // before the first window, and leaves the game silent where there is none; playSounds starts
+    // one pass's reported sounds; setSoundOn(false) silences what plays and what comes. A platform
+    // without sound ignores all three.
+    virtual void startSound() {}
+    virtual void playSounds(const SoundQueue&) {}
+    virtual void setSoundOn(bool) {}
 };
 
 extern Platform* platform;  // installed by main() or a test before anything else runs

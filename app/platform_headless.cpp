@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/loop.h"
 
 HeadlessPlatform::HeadlessPlatform(float frameSeconds)
     : step_(int64_t(std::lround(double(frameSeconds) * double(stepsPerSecond)))) {
@@ -65,15 +64,8 @@ int64_t HeadlessPlatform::counter() {
     return now_;
 }
 
-MessageAnswer HeadlessPlatform::messageBox(const char* text, const char* caption, unsigned style) {
+MessageAnswer HeadlessPlatform::messageBox(const char* text, const char*, unsigned style) {
     lastMessage = text;
-    lastCaption = caption;
     messageCount++;
     return (style & MessageYesNo) ? answer : MessageAnswer::Ok;
-}
-
-bool startHeadlessGame(HeadlessPlatform& headless) {
-    platform = &headless;
-    headless.answer = MessageAnswer::No;
-    return startGame();
 }

@@ -22,7 +22,6 @@ public:
     // What message boxes answer, and the last one shown.
     MessageAnswer answer = MessageAnswer::No;
     const char* lastMessage = nullptr;
-    const char* lastCaption = nullptr;
     int messageCount = 0;
     int swaps = 0;
     bool offerDisplayMode = false;
@@ -41,7 +40,3 @@ private:
     int64_t step_;
     EventQueue<scriptRoom> script_;
 };
-
-// Installs the platform, answers the start question with No and opens the first window, which
-// initialises the scene from Data/ in the working directory. False if that failed.
-bool startHeadlessGame(HeadlessPlatform& headless);

@@ -165,12 +165,10 @@ static void setWindowIcon(SDL_Window* window) {
     SDL_FreeSurface(icon);
 }
 
-bool SdlPlatform::createWindow(const char* caption, int clientWidth, int clientHeight, bool fullscreen) {
-    // Every window asks for the first window's format: 32 colour bits.
+bool SdlPlatform::createWindow(const char* caption, int clientWidth, int clientHeight, bool fullscreen,
+                               const PixelFormatRequest& format) {
     SDL_GL_ResetAttributes();
-    PixelFormatRequest firstRequest;
-    firstRequest.colourBits = 32;
-    requestPixelFormat(firstRequest);
+    if (!requestPixelFormat(format)) return false;
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
     if (fullscreen) flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN;

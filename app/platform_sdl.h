@@ -12,7 +12,8 @@ public:
     bool changeDisplayMode(int width, int height, int colourBits) override;
     void restoreDisplayMode() override;
     void showCursor(bool visible) override;
-    bool createWindow(const char* caption, int clientWidth, int clientHeight, bool fullscreen) override;
+    bool createWindow(const char* caption, int clientWidth, int clientHeight, bool fullscreen,
+                      const PixelFormatRequest& format) override;
     bool destroyWindow() override;
     bool getDeviceContext() override;
     bool releaseDeviceContext() override;
@@ -32,6 +33,10 @@ public:
     int64_t counter() override;
 
     MessageAnswer messageBox(const char* text, const char* caption, unsigned style) override;
+
+    void startSound() override;  // audio_sdl.cpp
+    void playSounds(const SoundQueue& sounds) override;
+    void setSoundOn(bool on) override;
 
     SDL_Window* window() const { return window_; }  // for tests that post events to it
 

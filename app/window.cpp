@@ -6,7 +6,6 @@
 
 #include "flow/states.h"
 
-KeyTable keyDown = {};
 bool windowActive = true;
 bool fullScreenMode = true;
 PixelFormatRequest pixelFormatRequest;
@@ -17,7 +16,6 @@ static bool deviceContextHeld = false;
 static bool renderContextHeld = false;
 static bool contextCurrent = false;  // size events before the context exists leave the view alone
 
-constexpr const char* errorCaption = "ERROR";
 constexpr const char* shutdownCaption = "SHUTDOWN ERROR";
 constexpr unsigned failureStyle = MessageOk | MessageIconExclamation;
 constexpr unsigned shutdownStyle = MessageOk | MessageIconInformation;
@@ -51,10 +49,12 @@ bool createWindow(const char* caption, int width, int height, int colourBits, bo
         }
     }
 
-    if (!platform->createWindow(caption, width, height, fullScreenMode)) return fail("Window Creation Error.");
-    windowHeld = true;
-
+    // Every window asks for the first window's colour bits.
     if (pixelFormatRequest.colourBits == 0) pixelFormatRequest.colourBits = colourBits;
+
+    if (!platform->createWindow(caption, width, height, fullScreenMode, pixelFormatRequest))
+        return fail("Window Creation Error.");
+    windowHeld = true;
 
     if (!platform->getDeviceContext()) return fail("Can't Create A GL Device Context.");
     deviceContextHeld = true;

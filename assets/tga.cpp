@@ -22,8 +22,6 @@ constexpr uint64_t unknownLength = UINT64_MAX;
 static const uint8_t plainTgaTemplate[tgaHeaderBytes] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 static const uint8_t runLengthTgaTemplate[tgaHeaderBytes] = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
-static const char* const errorCaption = "ERROR";
-
 struct BodyLayout {
     uint32_t bytesPerPixel;
     uint64_t pixelCount;

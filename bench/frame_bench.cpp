@@ -49,7 +49,7 @@ constexpr float fullTurn = 6.2831853f;
 
 HeadlessPlatform& game() {
     static HeadlessPlatform headless(stepSeconds);
-    static bool started = startHeadlessGame(headless);
+    static bool started = startGameOn(headless);
     if (!started) {
         std::fprintf(stderr, "frame_bench: the game did not start (run from the repository root)\n");
         std::exit(1);

@@ -66,7 +66,11 @@ protected:
         if (sdl.window()) sdl.destroyWindow();
     }
 
-    void openWindow() { ASSERT_TRUE(sdl.registerWindowClass() && sdl.createWindow("events", 64, 64, false)); }
+    void openWindow() {
+        PixelFormatRequest format;
+        format.colourBits = 32;
+        ASSERT_TRUE(sdl.registerWindowClass() && sdl.createWindow("events", 64, 64, false, format));
+    }
 
     void pushWindowEvent(Uint8 kind, int data1 = 0, int data2 = 0, Uint32 windowID = 0) {
         SDL_Event event = {};

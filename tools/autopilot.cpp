@@ -728,7 +728,7 @@ bool Pilot::findThrow(Keys& keys) const {
 int main(int argc, char** argv) {
     bool trace = argc > 1 && std::string_view(argv[1]) == "--trace";
     HeadlessPlatform headless(frameStep);
-    if (!startHeadlessGame(headless)) {
+    if (!startGameOn(headless)) {
         std::printf("autopilot: the game did not start (is Data/ in the working directory?)\n");
         return 1;
     }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/loop.h"
 #include "app/platform_headless.h"
 #include "app/timer.h"
 #include "assets/sprites.h"
@@ -25,7 +26,7 @@ static void drawThing(const Sprite& body, const Sprite* frames, float x, float y
 int main(int argc, char** argv) {
     const char* out = argc > 1 ? argv[1] : "sprites.ppm";
     HeadlessPlatform headless;
-    if (!startHeadlessGame(headless)) return 1;
+    if (!startGameOn(headless)) return 1;
 
     glClear(GL_COLOR_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);

@@ -30,7 +30,8 @@ bool FakePlatform::changeDisplayMode(int width, int height, int colourBits) {
     return offerDisplayMode;
 }
 
-bool FakePlatform::createWindow(const char* caption, int clientWidth, int clientHeight, bool fullscreen) {
+bool FakePlatform::createWindow(const char* caption, int clientWidth, int clientHeight, bool fullscreen,
+                                const PixelFormatRequest&) {
     char call[160];
     std::snprintf(call, sizeof call, "createWindow %s %dx%d %s", caption, clientWidth, clientHeight,
                   fullscreen ? "fullscreen" : "windowed");

@@ -31,7 +31,8 @@ public:
     bool changeDisplayMode(int width, int height, int colourBits) override;
     void restoreDisplayMode() override { calls.push_back("restoreDisplayMode"); }
     void showCursor(bool visible) override { calls.push_back(visible ? "showCursor" : "hideCursor"); }
-    bool createWindow(const char* caption, int clientWidth, int clientHeight, bool fullscreen) override;
+    bool createWindow(const char* caption, int clientWidth, int clientHeight, bool fullscreen,
+                      const PixelFormatRequest& format) override;
     bool destroyWindow() override { return step("destroyWindow"); }
     bool getDeviceContext() override { return step("getDeviceContext"); }
     bool releaseDeviceContext() override { return step("releaseDeviceContext"); }

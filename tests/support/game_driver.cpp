@@ -64,7 +64,7 @@ bool GameDriver::start(float frameSeconds) {
     setGameRandomState(startRandomState);
     gameState = GameState::Menu;
 
-    if (!startHeadlessGame(*headlessPlatform)) return false;
+    if (!startGameOn(*headlessPlatform)) return false;
     gameRunning = true;
     dl_iterate_phdr(keepLoaded, nullptr);
     frames(clockSettleFrames);

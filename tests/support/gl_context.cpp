@@ -19,7 +19,7 @@ bool openTestGlContext() {
     PixelFormatRequest request;
     request.colourBits = 32;
     if (!testPlatform->registerWindowClass()) return false;
-    if (!testPlatform->createWindow("tests", testViewWidth, testViewHeight, false)) return false;
+    if (!testPlatform->createWindow("tests", testViewWidth, testViewHeight, false, request)) return false;
     if (!testPlatform->getDeviceContext() || !testPlatform->choosePixelFormat(request) ||
         !testPlatform->setPixelFormat() || !testPlatform->createContext() ||
         !testPlatform->makeContextCurrent())

@@ -1,0 +1,4 @@
+// keys.cpp -- the key table
+#include "app/keys.h"
+
+KeyTable keyDown = {};
