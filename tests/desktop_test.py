@@ -10,6 +10,8 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
+from PIL import Image
+
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 DESKTOP = os.path.join(REPO, "desktop")
 ENTRY = os.path.join(DESKTOP, "tarvenna.desktop")
@@ -18,13 +20,10 @@ MANUAL = os.path.join(DESKTOP, "tarvenna.6")
 WINDOW_ICON = os.path.join(DESKTOP, "window-icon.tga")
 MAKE_ICONS = os.path.join(REPO, "tools", "make-icons.sh")
 CRAFT_ICON = os.path.join(REPO, "tools", "craft_icon.py")
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(REPO, "tools"))
-import picture_io  # noqa: E402
-
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 WINDOW_ICON_SIZE = 64
 TGA_HEADER_BYTES = 18
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 PACKAGE_OF = {  # the Debian package of each command the checks run
     "desktop-file-validate": "desktop-file-utils",
     "appstreamcli": "appstream",
@@ -118,11 +117,12 @@ class Icons(unittest.TestCase):
             with self.subTest(size=size):
                 with open(icon_png(size), "rb") as f:
                     head = f.read(29)
-                self.assertEqual(head[:8], picture_io.PNG_SIGNATURE)
+                self.assertEqual(head[:8], PNG_SIGNATURE)
                 self.assertEqual(head[12:16], b"IHDR")
                 width, height, depth, colour = struct.unpack(">IIBB", head[16:26])
                 self.assertEqual((width, height, depth, colour), (size, size, 8, 6))  # 8-bit RGBA
-                _, _, _, pixels = picture_io.read_png(icon_png(size))
+                with Image.open(icon_png(size)) as picture:
+                    pixels = picture.tobytes()
                 middle = (size // 2 * size + size // 2) * 4
                 self.assertEqual((pixels[3], pixels[middle + 3]), (0, 255))
 
@@ -145,7 +145,8 @@ class Icons(unittest.TestCase):
         self.assertEqual(len(tga), TGA_HEADER_BYTES + side * side * 4)
         body = tga[TGA_HEADER_BYTES:]
         self.assertIn(255, body[3::4], "no opaque pixel")
-        _, _, _, png = picture_io.read_png(icon_png(side))
+        with Image.open(icon_png(side)) as picture:
+            png = picture.tobytes()
         for y in range(side):
             stored = body[(side - 1 - y) * side * 4:(side - y) * side * 4]
             shown = png[y * side * 4:(y + 1) * side * 4]
@@ -169,7 +170,7 @@ class Icons(unittest.TestCase):
         needs(self, "rsvg-convert")
         with tempfile.TemporaryDirectory() as tmp:
             blank = os.path.join(tmp, "blank.png")
-            picture_io.write_png(blank, 16, 16, 4, bytes(16 * 16 * 4))
+            Image.new("RGBA", (16, 16)).save(blank)
             strip = os.path.join(tmp, "strip.svg")
             with open(strip, "w", encoding="utf-8") as f:
                 f.write('<svg xmlns="http://www.w3.org/2000/svg" width="512" height="128">'

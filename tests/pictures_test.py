@@ -15,18 +15,20 @@ import picture_io  # noqa: E402
 CHECK = os.path.join(REPO, "tools", "check-pictures.py")
 
 
+BANDS = 8
+
+
 def cleared(path, keep):
     """The picture at path with every pixel whose band (of eight, first stored first) is not in
     keep made fully transparent, written back as run-length TGA."""
     with open(path, "rb") as f:
-        width, height, channels, pixels = picture_io.decode_tga(f.read())
-    band_height = height // 8
-    for y in range(height):
-        if (height - 1 - y) // band_height not in keep:
-            start = y * width * channels
-            pixels[start:start + width * channels] = bytes(width * channels)
+        picture = picture_io.decode_tga(f.read())
+    band_height = picture.height // BANDS
+    for band in set(range(BANDS)) - keep:
+        top = picture.height - (band + 1) * band_height  # the picture's rows run top-down
+        picture.paste((0,) * len(picture.mode), (0, top, picture.width, top + band_height))
     with open(path, "wb") as f:
-        f.write(picture_io.encode_tga(width, height, channels, pixels, rle=True))
+        f.write(picture_io.encode_tga(picture, rle=True))
 
 
 class PictureCheck(unittest.TestCase):

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Sanity check of the shipped pictures: every Data/*.tga must be a file the
 game's reader accepts, with power-of-two sizes.
 
@@ -96,17 +96,16 @@ def check(path):
 def check_drawn_cells(path, columns, bands, cells):
     """Raises ValueError naming the cells that hold too few opaque pixels."""
     with open(path, "rb") as f:
-        width, height, channels, pixels = picture_io.decode_tga(f.read())
-    if channels != 4:
+        picture = picture_io.decode_tga(f.read())
+    if picture.mode != "RGBA":
         raise ValueError("has no alpha, so its drawings cannot be told from empty cells")
-    cell_width, cell_height = width // columns, height // bands
+    alpha = picture.getchannel("A")
+    cell_width, cell_height = picture.width // columns, picture.height // bands
     empty = []
     for band, column in cells:
-        top = height - (band + 1) * cell_height  # decoded rows run top-down
-        opaque = 0
-        for y in range(top, top + cell_height):
-            start = (y * width + column * cell_width) * 4
-            opaque += pixels[start + 3:start + cell_width * 4:4].count(255)
+        top = picture.height - (band + 1) * cell_height  # the picture's rows run top-down
+        left = column * cell_width
+        opaque = alpha.crop((left, top, left + cell_width, top + cell_height)).histogram()[255]
         if opaque < MIN_OPAQUE_PIXELS:
             empty.append(f"band {band}" + (f" column {column}" if columns > 1 else ""))
     if empty:

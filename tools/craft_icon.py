@@ -1,5 +1,5 @@
-#!/usr/bin/env python3
-"""The steps of tools/make-icons.sh that need more than a shell (standard library only).
+#!/usr/bin/python3
+"""The steps of tools/make-icons.sh that need more than a shell (with Pillow, Debian: python3-pil).
 
     craft_icon.py svg STRIP.svg ICON.svg   the body cell (column 0) of a sprite strip as its own SVG
     craft_icon.py check PICTURE.png SIZE   a render is SIZE x SIZE, with alpha, and not empty
@@ -17,6 +17,8 @@ import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
+
+from PIL import Image
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -142,7 +144,9 @@ def icon_svg(strip_path):
 
 def rendered(svg_path, png_path):
     subprocess.run(["rsvg-convert", "--format=png", "-o", png_path, svg_path], check=True)
-    return picture_io.read_png(png_path)
+    with Image.open(png_path) as picture:
+        picture.load()
+        return picture
 
 
 def make_svg(strip_path, out_path):
@@ -151,14 +155,14 @@ def make_svg(strip_path, out_path):
         icon_path = os.path.join(tmp, "icon.svg")
         with open(icon_path, "w", encoding="utf-8") as f:
             f.write(text)
-        width, height, channels, icon = rendered(icon_path, os.path.join(tmp, "icon.png"))
-        sw, sh, sc, strip = rendered(strip_path, os.path.join(tmp, "strip.png"))
-    if channels != 4 or not any(icon[3::4]):
+        icon = rendered(icon_path, os.path.join(tmp, "icon.png"))
+        strip = rendered(strip_path, os.path.join(tmp, "strip.png"))
+    if icon.mode != "RGBA" or not icon.getchannel("A").getbbox():
         fail(f"{out_path}: the icon renders empty")
     # Anything the copy lost (a gradient, a <use>) shows as a difference from the strip's own cell.
-    if (width, height, sc) != (size, size, 4) or sh != size:
-        fail(f"{out_path}: rendered {width}x{height}, the strip's cell is {size}x{sh}")
-    if icon != picture_io.crop(sw, sh, 4, strip, 0, 0, size, size):
+    if (icon.size, strip.mode) != ((size, size), "RGBA") or strip.height != size:
+        fail(f"{out_path}: rendered {icon.width}x{icon.height}, the strip's cell is {size}x{strip.height}")
+    if icon.tobytes() != strip.crop((0, 0, size, size)).tobytes():
         fail(f"{out_path}: the icon does not render as column 0 of {strip_path}")
     write_atomically(out_path, text.encode("utf-8"))
 
@@ -166,14 +170,15 @@ def make_svg(strip_path, out_path):
 # ---- check and tga ----
 
 def read_icon_png(path, size=None):
-    width, height, channels, pixels = picture_io.read_png(path)
-    if size is not None and (width, height) != (size, size):
-        fail(f"{path}: rendered {width}x{height}, not {size}x{size}")
-    if channels != 4:
+    with Image.open(path) as picture:
+        picture.load()
+    if size is not None and picture.size != (size, size):
+        fail(f"{path}: rendered {picture.width}x{picture.height}, not {size}x{size}")
+    if picture.mode != "RGBA":
         fail(f"{path}: has no alpha channel")
-    if not any(pixels[3::4]):
+    if not picture.getchannel("A").getbbox():
         fail(f"{path}: the render is empty")
-    return width, height, pixels
+    return picture
 
 
 def main():
@@ -185,8 +190,7 @@ def main():
     elif step == "check":
         read_icon_png(source, int(target))
     else:
-        width, height, pixels = read_icon_png(source)
-        write_atomically(target, picture_io.encode_tga(width, height, 4, pixels, rle=False))
+        write_atomically(target, picture_io.encode_tga(read_icon_png(source), rle=False))
 
 
 if __name__ == "__main__":

@@ -8,9 +8,9 @@
 #   icons/hicolor/NxN/apps/tarvenna.png        that SVG rendered at 16 to 256 px
 #   window-icon.tga                            the 64 px icon as an uncompressed 32-bit TGA,
 #                                              which the game builds in as its window icon
-# Needs rsvg-convert (Debian package librsvg2-bin) and python3 (standard library only). The
-# output is byte-for-byte the same on every run with the same rsvg-convert; an empty render, or
-# an SVG that does not draw as the strip's cell, fails the run and leaves the old files alone.
+# Needs rsvg-convert (Debian package librsvg2-bin) and Debian's python3 with Pillow (python3-pil).
+# The output is byte-for-byte the same on every run with the same rsvg-convert; an empty render,
+# or an SVG that does not draw as the strip's cell, fails the run and leaves the old files alone.
 set -eu
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,8 +22,16 @@ if ! command -v rsvg-convert >/dev/null 2>&1; then
     exit 1
 fi
 
+# Debian's Python has Pillow; another python3 first on PATH may not.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+if ! "$python" -c "import PIL" 2>/dev/null; then
+    echo "make-icons: $python has no Pillow (apt-get install python3-pil)" >&2
+    exit 1
+fi
+
 icon() {
-    python3 "$repo/tools/craft_icon.py" "$@"
+    "$python" "$repo/tools/craft_icon.py" "$@"
 }
 
 # Everything is made in a scratch folder first, so a failed run changes nothing in OUT_DIR.

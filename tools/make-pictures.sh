@@ -5,7 +5,7 @@
 #
 # Needs: rsvg-convert (Debian package librsvg2-bin) with the SVG loader it
 # draws nested SVG images with (librsvg2-common), the DejaVu fonts
-# (fonts-dejavu-core, fonts-dejavu-extra) and python3 (standard library only).
+# (fonts-dejavu-core, fonts-dejavu-extra), and Debian's python3 with Pillow (python3-pil).
 # The output is byte-for-byte the same on every run with the same
 # rsvg-convert and fonts.  A render that comes out empty, or misses a nested
 # image, fails the run.  See art/README.md.
@@ -22,8 +22,16 @@ if command -v fc-list >/dev/null 2>&1 && ! fc-list | grep -q "DejaVu Sans"; then
     exit 1
 fi
 
+# Debian's Python has Pillow; another python3 first on PATH may not.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+if ! "$python" -c "import PIL" 2>/dev/null; then
+    echo "make-pictures: $python has no Pillow (apt-get install python3-pil)" >&2
+    exit 1
+fi
+
 tga() {
-    python3 tools/svg_to_tga.py "$@"
+    "$python" tools/svg_to_tga.py "$@"
 }
 
 # name, source, size and kind of each file (the suggested set of the design):
@@ -50,4 +58,4 @@ if [ "$failed" -ne 0 ]; then
     exit 1
 fi
 
-python3 tools/check-pictures.py
+"$python" tools/check-pictures.py

@@ -1,5 +1,5 @@
-#!/usr/bin/env python3
-"""Preview of Tarvenna's pictures as the game shows them (standard library only).
+#!/usr/bin/python3
+"""Preview of Tarvenna's pictures as the game shows them (with Pillow, Debian: python3-pil).
 
     tools/preview-pictures.py [OUT_DIR]      (default: /tmp/preview)
 
@@ -26,6 +26,8 @@ import math
 import os
 import sys
 
+from PIL import Image
+
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import picture_io  # noqa: E402
@@ -39,16 +41,9 @@ class Texture:
 
     def __init__(self, name):
         with open(os.path.join(DATA, name), "rb") as f:
-            w, h, ch, px = picture_io.decode_tga(f.read())
-        self.w, self.h = w, h
-        rgba = px if ch == 4 else bytearray(
-            b for i in range(w * h) for b in (*px[3 * i:3 * i + 3], 255))
-        stride = w * 4
-        gl = bytearray(len(rgba))
-        for y in range(h):
-            gl[y * stride:(y + 1) * stride] = rgba[(h - 1 - y) * stride:(h - y) * stride]
-        self.px = gl
-        self.top_down = rgba
+            self.picture = picture_io.decode_tga(f.read()).convert("RGBA")
+        self.w, self.h = self.picture.size
+        self.px = self.picture.transpose(Image.Transpose.FLIP_TOP_BOTTOM).tobytes()
 
     def sample(self, s, t):
         """Bilinear sample with repeat wrap; returns (r, g, b, a) floats 0..255."""
@@ -123,8 +118,11 @@ class Canvas:
                 i = (y * self.w + x) * 3
                 self.px[i:i + 3] = bytes(rgb)
 
+    def picture(self):
+        return Image.frombytes("RGB", (self.w, self.h), bytes(self.px))
+
     def save(self, path):
-        picture_io.write_png(path, self.w, self.h, 3, self.px)
+        self.picture().save(path)
 
 
 # Sheet layout: (row, column) -> (height, width) in world units.
@@ -226,14 +224,8 @@ def scene(out, sheet, wall, titles):
     cv.quad(titles, 24 * sx, 24 * sy, 48 * sx, 16 * sy, 0, 0, 1, 0, 0.5)
     cv.save(os.path.join(out, "scene.png"))
 
-    zoom = Canvas(800, 600)
-    for y in range(600):
-        for x in range(800):
-            sxp, syp = 200 + x // 2, 150 + y // 2
-            i = (syp * 800 + sxp) * 3
-            j = (y * 800 + x) * 3
-            zoom.px[j:j + 3] = cv.px[i:i + 3]
-    zoom.save(os.path.join(out, "scene-zoom.png"))
+    middle = cv.picture().crop((200, 150, 600, 450))
+    middle.resize((800, 600), Image.Resampling.NEAREST).save(os.path.join(out, "scene-zoom.png"))
 
 
 def sprite_sheet_preview(out, sheet, wall):
@@ -281,7 +273,7 @@ def main():
             continue
         tex[n] = Texture(n + ".tga")
         t = tex[n]
-        picture_io.write_png(os.path.join(out, n + ".png"), t.w, t.h, 4, t.top_down)
+        t.picture.save(os.path.join(out, n + ".png"))
     only = os.environ.get("PREVIEW_ONLY", "")
     if (not only or "scene" in only) and all(n in tex for n in names[:3]):
         scene(out, tex["viruses"], tex["background"], tex["barTitles"])

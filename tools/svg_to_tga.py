@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Renders one SVG with rsvg-convert and writes it as a TGA file the game reads.
 
     svg_to_tga.py SOURCE.svg OUTPUT.tga --size WxH --type 2|10 --bits 24|32
@@ -24,17 +24,20 @@ A render that came out empty, or an SVG file drawn inside the source (an
 error: rsvg-convert leaves such an image out without a word when the SVG
 loader of gdk-pixbuf (Debian: librsvg2-common) is missing.
 
-Only the Python standard library and rsvg-convert (Debian: librsvg2-bin,
-librsvg2-common) are needed.  The output is a pure function of the SVG, the rsvg-convert version
-and the fonts, so the same inputs give the same bytes.
+It needs rsvg-convert (Debian: librsvg2-bin, librsvg2-common) and Pillow (python3-pil).  The
+output is a pure function of the SVG, the rsvg-convert version and the fonts, so the same inputs
+give the same bytes.
 """
 
 import argparse
+import math
 import os
 import re
 import subprocess
 import sys
 import tempfile
+
+from PIL import Image
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -47,17 +50,68 @@ def power_of_two(n):
 
 NESTED_IMAGE = re.compile(r'<image\b[^>]*?href="([^"#][^"]*)"')
 PROBE_SIZE = 64  # pixels of the render that shows whether a nested image loads
+BLEED_LAYERS = 8  # steps from the visible pixels that bleeding reaches
 
 
 def render(source, png):
     subprocess.run(["rsvg-convert", "--format=png", "-o", png, source], check=True)
-    return picture_io.read_png(png)
+    with Image.open(png) as picture:
+        picture.load()
+        return picture
 
 
-def has_visible_pixel(channels, pixels):
-    if channels == 4:
-        return any(pixels[3::4])
-    return any(pixels)
+def has_visible_pixel(picture):
+    """Any pixel not fully transparent; without alpha, any that is not black."""
+    if "A" in picture.getbands():
+        return picture.getchannel("A").getbbox() is not None
+    return any(band.getbbox() is not None for band in picture.split())
+
+
+def resize_area(picture, size):
+    """The picture resampled to size by area averaging, at any ratio.  Pillow's BOX filter takes
+    each source pixel wholly or not at all, which is an area average only where the ratio is
+    whole, so the picture is first enlarged by whole factors (nearest) until it is.  Pillow
+    weights colours by alpha, at 8 bits."""
+    factors = [new // math.gcd(old, new) for old, new in zip(picture.size, size)]
+    enlarged = picture.resize((picture.width * factors[0], picture.height * factors[1]),
+                              Image.Resampling.NEAREST)
+    return enlarged.resize(size, Image.Resampling.BOX)
+
+
+def bleed_colour(picture, layers=BLEED_LAYERS):
+    """The RGBA picture with its fully transparent pixels given the colour of their nearest visible
+    neighbours (alpha stays 0); Pillow has nothing that does it.
+
+    The game filters textures linearly with straight (not premultiplied) alpha; without this, the
+    black of transparent texels would darken the soft edges of every sprite.  Pixels further than
+    `layers` steps from anything visible keep the colour of the last layer that reached them, or
+    black.
+    """
+    width, height = picture.size
+    pixels = bytearray(picture.tobytes())
+    n = width * height
+    filled = bytearray(1 if pixels[4 * i + 3] else 0 for i in range(n))
+
+    def neighbours(i):
+        x, y = i % width, i // width
+        return ((j, ok) for j, ok in ((i - 1, x > 0), (i + 1, x + 1 < width),
+                                      (i - width, y > 0), (i + width, y + 1 < height)) if ok)
+
+    frontier = [i for i in range(n) if not filled[i] and any(filled[j] for j, _ in neighbours(i))]
+    for _ in range(layers):
+        if not frontier:
+            break
+        updates = []
+        for i in frontier:
+            sources = [j for j, _ in neighbours(i) if filled[j]]
+            count = len(sources)
+            updates.append((i, *((sum(pixels[4 * j + k] for j in sources) + count // 2) // count
+                                 for k in range(3))))
+        for i, r, g, b in updates:
+            pixels[4 * i:4 * i + 3] = bytes((r, g, b))
+            filled[i] = 1
+        frontier = sorted({j for i, *_ in updates for j, _ in neighbours(i) if not filled[j]})
+    return Image.frombytes("RGBA", picture.size, bytes(pixels))
 
 
 def check_nested_images(source, tmp):
@@ -74,10 +128,10 @@ def check_nested_images(source, tmp):
                     f'width="{PROBE_SIZE}" height="{PROBE_SIZE}"><image xlink:href="{href}" '
                     f'width="{PROBE_SIZE}" height="{PROBE_SIZE}" preserveAspectRatio="none"/></svg>')
         try:
-            _, _, channels, pixels = render(probe, os.path.join(tmp, "probe.png"))
+            picture = render(probe, os.path.join(tmp, "probe.png"))
         finally:
             os.remove(probe)
-        if not has_visible_pixel(channels, pixels):
+        if not has_visible_pixel(picture):
             sys.exit(f"{source}: the image {href} inside it did not load (rsvg-convert draws SVG "
                      f"images inside an SVG only with Debian's librsvg2-common installed)")
 
@@ -101,34 +155,37 @@ def main():
 
     with tempfile.TemporaryDirectory() as tmp:
         check_nested_images(args.source, tmp)
-        rw, rh, channels, pixels = render(args.source, os.path.join(tmp, "render.png"))
-    if not has_visible_pixel(channels, pixels):
+        picture = render(args.source, os.path.join(tmp, "render.png"))
+    if not has_visible_pixel(picture):
         sys.exit(f"{args.source}: the render is empty")
 
-    if channels == 3:
-        pixels = bytearray(b for i in range(rw * rh) for b in (*pixels[3 * i:3 * i + 3], 255))
-        channels = 4
+    picture = picture.convert("RGBA")
     if args.crop:
         x0, y0 = (int(v) for v in args.crop.split(","))
-        pixels = picture_io.crop(rw, rh, 4, pixels, x0, y0, width, height)
+        if x0 < 0 or y0 < 0 or x0 + width > picture.width or y0 + height > picture.height:
+            sys.exit(f"{args.source}: the {width}x{height} rectangle at {x0},{y0} is outside "
+                     f"the {picture.width}x{picture.height} render")
+        picture = picture.crop((x0, y0, x0 + width, y0 + height))
     elif args.resize:
-        pixels = picture_io.resize_area(rw, rh, 4, pixels, width, height)
-    elif (rw, rh) != (width, height):
-        sys.exit(f"{args.source}: rendered {rw}x{rh}, expected {width}x{height}")
+        picture = resize_area(picture, (width, height))
+    elif picture.size != (width, height):
+        sys.exit(f"{args.source}: rendered {picture.width}x{picture.height}, expected {width}x{height}")
 
     if args.bits == 24:
-        pixels = picture_io.drop_alpha(width, height, pixels)
-        channels = 3
+        # Composited over black: Pillow's paste rounds v * a / 255 to the nearest.
+        opaque = Image.new("RGB", picture.size)
+        opaque.paste(picture.convert("RGB"), mask=picture.getchannel("A"))
+        picture = opaque
     elif args.bleed:
-        pixels = picture_io.bleed_colour(width, height, pixels)
+        picture = bleed_colour(picture)
 
-    data = picture_io.encode_tga(width, height, channels, pixels, rle=(args.type == 10))
+    data = picture_io.encode_tga(picture, rle=(args.type == 10))
     tmp_out = args.output + ".tmp"
     with open(tmp_out, "wb") as f:
         f.write(data)
     os.replace(tmp_out, args.output)
     if args.png:
-        picture_io.write_png(args.png, width, height, channels, pixels)
+        picture.save(args.png)
     print(f"{args.output}: {width}x{height}, type {args.type}, {args.bits} bits, {len(data)} bytes")
 
 
