@@ -8,6 +8,7 @@ set -euo pipefail
 
 # Each package with what it provides, as the probe that finds it without dpkg:
 #   command:NAME  pkg:MODULE  header:PATH  lib:SONAME  file:GLOB (under /usr)
+#   pymodule:NAME (a module that /usr/bin/python3 imports: the tests and tools run with that one)
 provides=(
   "build-essential   command:g++ command:make"
   "cmake             command:cmake"
@@ -40,6 +41,7 @@ provides=(
   "man-db            command:man"
   "lintian           command:lintian"
   "python3           command:python3"
+  "python3-pil       pymodule:PIL"
 )
 
 # The benchmarks' profiles and the fuzzer's coverage need perf, valgrind and LLVM's tools; the
@@ -58,6 +60,9 @@ has() {  # has PROBE: true when what the probe names is on this system
          cache=$(ldconfig -p 2>/dev/null || /sbin/ldconfig -p 2>/dev/null) || true
          [[ $cache == *"$what"* ]] ;;
     file) compgen -G "/usr/$what" >/dev/null ;;
+    pymodule) local python=/usr/bin/python3
+              [ -x "$python" ] || python=python3
+              "$python" -c "import $what" >/dev/null 2>&1 ;;
   esac
 }
 
@@ -69,6 +74,7 @@ describe() {  # describe PROBE: what it looks for, in words
     header) echo "the header <$what>" ;;
     lib) echo "the library $what" ;;
     file) echo "/usr/$what" ;;
+    pymodule) echo "the Python module $what" ;;
   esac
 }
 
