@@ -30,7 +30,6 @@ provides=(
   "xfonts-base       file:share/fonts/X11/misc/6x13.pcf.gz file:share/X11/fonts/misc/6x13.pcf.gz"
   "imagemagick       command:import"
   "libx11-6          lib:libX11.so.6"
-  "libxfixes3        lib:libXfixes.so.3"
   "librsvg2-bin      command:rsvg-convert"
   "librsvg2-common   file:lib/*/gdk-pixbuf-2.0/*/loaders/libpixbufloader-svg.so file:lib*/gdk-pixbuf-2.0/*/loaders/libpixbufloader-svg.so"
   "fonts-dejavu-core file:share/fonts/*/dejavu/DejaVuSans.ttf file:share/fonts/dejavu*/DejaVuSans.ttf"
@@ -42,6 +41,7 @@ provides=(
   "lintian           command:lintian"
   "python3           command:python3"
   "python3-pil       pymodule:PIL"
+  "python3-xlib      pymodule:Xlib"
 )
 
 # The benchmarks' profiles and the fuzzer's coverage need perf, valgrind and LLVM's tools; the

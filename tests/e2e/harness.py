@@ -1,5 +1,6 @@
 # harness.py -- runs the real game under a private Xvfb and drives it as a player would
 import ctypes.util
+import importlib
 import os
 import re
 import select
@@ -21,7 +22,8 @@ class Failure(Exception):
 # What the tests run, and the Debian package that has it (tools/setup.sh installs them all).
 TOOLS = {"Xvfb": "xvfb", "xdotool": "xdotool", "xwininfo": "x11-utils", "xdpyinfo": "x11-utils",
          "xlsfonts": "x11-utils", "xprop": "x11-utils", "import": "imagemagick", "ps": "procps"}
-LIBRARIES = {"X11": "libx11-6", "Xfixes": "libxfixes3", "SDL2-2.0": "libsdl2-2.0-0"}
+LIBRARIES = {"X11": "libx11-6", "SDL2-2.0": "libsdl2-2.0-0"}  # what SDL's X11 video loads
+MODULES = {"Xlib": "python3-xlib"}  # Python modules, imported only when a test uses them
 # SDL's X11 message box draws its text in a core font of this pattern; an X server without one
 # cannot show a box, and the game then prints its question to standard error instead.
 MESSAGE_BOX_FONT = "-*-*-medium-r-normal--*-120-*-*-*-*-*-*"
@@ -29,7 +31,8 @@ CORE_FONTS_PACKAGE = "xfonts-base"
 
 
 def check_tools():
-    """Fails, naming the Debian packages, when a program or library the tests use is missing."""
+    """Fails, naming the Debian packages, when a program, library or Python module the tests use
+    is missing."""
     missing = {}
     for tool, package in TOOLS.items():
         if shutil.which(tool) is None:
@@ -37,10 +40,16 @@ def check_tools():
     for name, package in LIBRARIES.items():
         if ctypes.util.find_library(name) is None:
             missing.setdefault(package, []).append("lib" + name)
+    for name, package in MODULES.items():
+        try:
+            importlib.import_module(name)
+        except ImportError:
+            missing.setdefault(package, []).append(f"the Python module {name}")
     if missing:
         what = ", ".join(f"{package} ({', '.join(tools)})" for package, tools in sorted(missing.items()))
+        install = "the Debian package" + ("s " if len(missing) > 1 else " ") + " ".join(sorted(missing))
         raise Failure(f"the end-to-end tests need these Debian packages, which are not installed: {what}; "
-                      "tools/setup.sh installs them")
+                      f"install {install} (tools/setup.sh installs them all)")
 
 
 def wait_for(what, probe, deadline=DEADLINE, interval=0.05):
