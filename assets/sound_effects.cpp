@@ -1,0 +1,193 @@
+// sound_effects.cpp -- the notes of every effect, and the synthesis that turns them into samples
+#include "assets/sound_effects.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+// ---- levels: the peak of one note, as a share of full scale ----
+
+constexpr float eventLevel = 0.24f;  // something the player did or suffered
+constexpr float shotLevel = 0.06f;   // a virus fired: a Spinner does so three times a second
+constexpr float tuneLevel = 0.18f;   // each note of the level's and the game's tunes
+constexpr float chordLevel = 0.1f;   // each of three notes held together
+constexpr float tickLevel = 0.15f;   // a key on a screen
+
+// ---- pitches, equal temperament ----
+
+constexpr float noteC3 = 130.81f;
+constexpr float noteC4 = 261.63f;
+constexpr float noteE4 = 329.63f;
+constexpr float noteG4 = 392.0f;
+constexpr float noteC5 = 523.25f;
+constexpr float noteE5 = 659.26f;
+constexpr float noteG5 = 783.99f;
+constexpr float noteC6 = 1046.5f;
+constexpr float noteE6 = 1318.51f;
+constexpr float noteG6 = 1567.98f;
+constexpr float tuneSag = 0.985f;   // a tune's note sinks this much over its length, to sound played
+constexpr float lastSag = 0.9f;     // the game-over tune's last note sinks further
+
+enum class Wave : uint8_t { Sine, Triangle };
+
+struct Note {
+    Sound sound;
+    float start;   // seconds into the effect
+    float length;  // seconds
+    float fromHz;  // pitch at the start, gliding at an even musical rate ...
+    float toHz;    // ... to this at the end
+    Wave wave;
+    float level;   // peak
+    float decay;   // seconds in which the note falls to 1/e of its peak
+    float noise;   // share of the level that is noise instead of tone
+};
+
+using enum Wave;
+constexpr Note notes[] = {
+    // sound                  start  length from    to      wave      level             decay  noise
+    {Sound::OrbPickedUp,      0.0f,  0.07f, 880.0f, 1320.0f, Sine,     eventLevel,        0.05f, 0.0f},
+    {Sound::OrbPickedUp,      0.05f, 0.11f, 1320.0f, 1760.0f, Sine,    eventLevel * 0.8f, 0.06f, 0.0f},
+    {Sound::OrbThrown,        0.0f,  0.2f,  700.0f, 220.0f,  Triangle, eventLevel * 0.8f, 0.1f,  0.35f},
+    {Sound::OrbStruck,        0.0f,  0.14f, 300.0f, 120.0f,  Sine,     eventLevel,        0.05f, 0.45f},
+    {Sound::VirusDestroyed,   0.0f,  0.5f,  520.0f, 60.0f,   Triangle, eventLevel,        0.18f, 0.3f},
+    {Sound::VirusDestroyed,   0.03f, 0.35f, 1040.0f, 130.0f, Sine,     eventLevel * 0.5f, 0.12f, 0.0f},
+    {Sound::CraftTouched,     0.0f,  0.22f, 160.0f, 80.0f,   Triangle, eventLevel,        0.08f, 0.25f},
+    {Sound::CraftShot,        0.0f,  0.25f, 440.0f, 180.0f,  Sine,     eventLevel,        0.09f, 0.4f},
+    {Sound::CraftShot,        0.0f,  0.12f, 90.0f,  60.0f,   Sine,     eventLevel * 0.6f, 0.06f, 0.0f},
+    {Sound::StalkerFired,     0.0f,  0.09f, 1100.0f, 700.0f, Triangle, shotLevel,         0.04f, 0.1f},
+    {Sound::SpinnerFired,     0.0f,  0.06f, 1500.0f, 1300.0f, Sine,    shotLevel * 0.8f,  0.025f, 0.0f},
+    {Sound::HopperFired,      0.0f,  0.1f,  500.0f, 800.0f,  Sine,     shotLevel,         0.05f, 0.0f},
+    {Sound::ChainDropped,     0.0f,  0.12f, noteE5, noteE5 * tuneSag, Triangle, eventLevel * 0.8f, 0.07f, 0.15f},
+    {Sound::ChainDropped,     0.09f, 0.12f, noteC5, noteC5 * tuneSag, Triangle, eventLevel * 0.8f, 0.07f, 0.15f},
+    {Sound::ChainDropped,     0.18f, 0.16f, noteG4, noteG4 * tuneSag, Triangle, eventLevel * 0.8f, 0.08f, 0.15f},
+    {Sound::LevelCompleted,   0.0f,  0.2f,  noteC5, noteC5 * tuneSag, Sine,  tuneLevel,  0.12f, 0.0f},
+    {Sound::LevelCompleted,   0.12f, 0.2f,  noteE5, noteE5 * tuneSag, Sine,  tuneLevel,  0.12f, 0.0f},
+    {Sound::LevelCompleted,   0.24f, 0.2f,  noteG5, noteG5 * tuneSag, Sine,  tuneLevel,  0.12f, 0.0f},
+    {Sound::LevelCompleted,   0.36f, 0.7f,  noteC6, noteC6 * tuneSag, Sine,  tuneLevel,  0.3f,  0.0f},
+    {Sound::GameOver,         0.0f,  0.3f,  noteG4, noteG4 * tuneSag, Triangle, tuneLevel, 0.18f, 0.0f},
+    {Sound::GameOver,         0.22f, 0.3f,  noteE4, noteE4 * tuneSag, Triangle, tuneLevel, 0.18f, 0.0f},
+    {Sound::GameOver,         0.44f, 0.3f,  noteC4, noteC4 * tuneSag, Triangle, tuneLevel, 0.18f, 0.0f},
+    {Sound::GameOver,         0.66f, 0.6f,  noteC3, noteC3 * lastSag, Triangle, tuneLevel, 0.3f,  0.0f},
+    {Sound::GameCompleted,    0.0f,  0.18f, noteC5, noteC5 * tuneSag, Sine,  tuneLevel,  0.1f,  0.0f},
+    {Sound::GameCompleted,    0.1f,  0.18f, noteE5, noteE5 * tuneSag, Sine,  tuneLevel,  0.1f,  0.0f},
+    {Sound::GameCompleted,    0.2f,  0.18f, noteG5, noteG5 * tuneSag, Sine,  tuneLevel,  0.1f,  0.0f},
+    {Sound::GameCompleted,    0.3f,  0.18f, noteC6, noteC6 * tuneSag, Sine,  tuneLevel,  0.1f,  0.0f},
+    {Sound::GameCompleted,    0.45f, 0.9f,  noteC6, noteC6 * tuneSag, Sine,  chordLevel, 0.4f,  0.0f},
+    {Sound::GameCompleted,    0.45f, 0.9f,  noteE6, noteE6 * tuneSag, Sine,  chordLevel, 0.4f,  0.0f},
+    {Sound::GameCompleted,    0.45f, 0.9f,  noteG6, noteG6 * tuneSag, Sine,  chordLevel, 0.4f,  0.0f},
+    {Sound::ScreenKey,        0.0f,  0.05f, 1200.0f, 1000.0f, Sine,    tickLevel,         0.02f, 0.0f},
+};
+
+constexpr float attackSeconds = 0.003f;   // quick, but not the click of a sample that jumps
+constexpr float releaseSeconds = 0.008f;  // every note fades to nothing at its end, for the same reason
+constexpr float noiseSmoothing = 0.35f;   // a one-pole low-pass takes the hiss off the noise
+constexpr uint32_t noiseSeed = 0x9E3779B9u;
+constexpr float twoPi = 6.28318530718f;
+
+constexpr int framesOf(float seconds) { return int(seconds * float(soundRate)); }
+
+constexpr int lengthOf(Sound sound) {
+    int length = 0;
+    for (const Note& note : notes)
+        if (note.sound == sound && framesOf(note.start) + framesOf(note.length) > length)
+            length = framesOf(note.start) + framesOf(note.length);
+    return length;
+}
+
+// Where each clip starts in the storage; the last entry is the whole storage.
+constexpr std::array<int, soundKinds + 1> clipStarts = [] {
+    std::array<int, soundKinds + 1> starts{};
+    for (int i = 0; i < soundKinds; i++) starts[i + 1] = starts[i] + lengthOf(Sound(i));
+    return starts;
+}();
+
+constexpr int longestClip = [] {
+    int longest = 0;
+    for (int i = 0; i < soundKinds; i++) longest = lengthOf(Sound(i)) > longest ? lengthOf(Sound(i)) : longest;
+    return longest;
+}();
+
+int16_t storage[clipStarts[soundKinds]];
+float summed[longestClip];  // one clip's notes added up, before it is rounded to samples
+bool made = false;
+
+// Its own xorshift, so that the game's generator is never drawn from here.
+class Noise {
+public:
+    explicit Noise(uint32_t seed) : state_(seed) {}
+    float next() {  // -1 to 1
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return float(state_) / float(UINT32_MAX) * 2.0f - 1.0f;
+    }
+
+private:
+    uint32_t state_;
+};
+
+float waveAt(Wave wave, float phase) {  // phase in cycles, 0 to 1; both waves start at 0 going up
+    if (wave == Wave::Sine) return std::sin(twoPi * phase);
+    float quarter = phase + 0.25f;
+    quarter -= std::floor(quarter);
+    return 1.0f - 4.0f * std::fabs(quarter - 0.5f);
+}
+
+float envelopeAt(float t, float length, float decay) {
+    if (t < attackSeconds) return t / attackSeconds;
+    float level = std::exp(-(t - attackSeconds) / decay);
+    float left = length - t;
+    if (left < releaseSeconds) level *= left / releaseSeconds;
+    return level;
+}
+
+void addNote(const Note& note, int index, float* out) {
+    const int first = framesOf(note.start);
+    const int frames = framesOf(note.length);
+    // An even glide in pitch: the frequency is multiplied by the same ratio every frame.
+    const double glide = std::pow(double(note.toHz) / double(note.fromHz), 1.0 / double(frames));
+    double hz = note.fromHz;
+    double phase = 0.0;
+    Noise noise(noiseSeed + uint32_t(index));
+    float smoothed = 0.0f;
+    for (int i = 0; i < frames; i++) {
+        const float t = float(i) / float(soundRate);
+        smoothed += noiseSmoothing * (noise.next() - smoothed);
+        const float tone = waveAt(note.wave, float(phase));
+        out[first + i] += note.level * envelopeAt(t, note.length, note.decay) *
+                          ((1.0f - note.noise) * tone + note.noise * smoothed);
+        phase += hz / double(soundRate);
+        phase -= std::floor(phase);
+        hz *= glide;
+    }
+}
+
+}  // namespace
+
+int soundEffectLength(Sound sound) { return lengthOf(sound); }
+
+void synthesiseSoundEffect(Sound sound, int16_t* out) {
+    const int length = lengthOf(sound);
+    for (int i = 0; i < length; i++) summed[i] = 0.0f;
+    for (int n = 0; n < int(sizeof notes / sizeof notes[0]); n++)
+        if (notes[n].sound == sound) addNote(notes[n], n, summed);
+    for (int i = 0; i < length; i++) {
+        float sample = std::round(summed[i] * float(soundFullScale));
+        if (sample > float(soundFullScale)) sample = float(soundFullScale);
+        if (sample < -float(soundFullScale)) sample = -float(soundFullScale);
+        out[i] = int16_t(sample);
+    }
+}
+
+void makeSoundEffects() {
+    if (made) return;
+    for (int i = 0; i < soundKinds; i++) synthesiseSoundEffect(Sound(i), storage + clipStarts[i]);
+    made = true;
+}
+
+SoundClip soundEffect(Sound sound) {
+    if (!made) return {};
+    const int i = int(sound);
+    return {storage + clipStarts[i], clipStarts[i + 1] - clipStarts[i]};
+}
