@@ -2,9 +2,11 @@
 #include "app/loop.h"
 
 #include "app/signals.h"
+#include "app/timer.h"
 #include "app/window.h"
 #include "flow/states.h"
-#include "game/player.h"
+#include "game/animation.h"
+#include "game/sounds.h"
 
 constexpr int firstWidth = 800;
 constexpr int firstHeight = 600;
@@ -84,7 +86,7 @@ bool runPass() {
     }
 
     handleStateKeys();
-    advanceAnimation();
+    advanceAnimation(frameDelta);
     switchSoundOnKey();
     playReportedSounds();
 

@@ -6,7 +6,7 @@
 constexpr float fallbackTick = 0.001f;     // seconds per step when there is no counter
 constexpr float startFrameTime = 0.0001f;  // what every slot holds before its first frame
 constexpr float longestStep = 0.25f;       // a stall counts as no more than this
-constexpr float slotShare = 0.2f;          // 1 / frameTimeSlots, as the mean is taken
+constexpr float slotShare = 1.0f / frameTimeSlots;  // the mean is taken as a product
 
 float frameDelta = 0;
 float frameTimes[frameTimeSlots] = {startFrameTime, startFrameTime, startFrameTime, startFrameTime,

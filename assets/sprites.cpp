@@ -17,7 +17,6 @@ constexpr float projectileSizes[projectileSpriteKinds] = {65.0f, 55.0f, 95.0f, 6
 constexpr float virusWidth = 85.0f;
 constexpr float drifterHeight = 85.0f;
 constexpr float virusHeightStep = 10.0f;  // each kind is this much taller than the one before
-constexpr float spriteDepth = -5.0f;
 
 Sprite playerSprite;
 Sprite playerFrames[spriteFrames];

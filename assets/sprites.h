@@ -3,9 +3,11 @@
 
 #include <GL/gl.h>
 
-constexpr int spriteFrames = 3;      // overlay frames drawn over each body
+constexpr int spriteFrames = 3;      // overlay frames beside each body on the sheet, shown in turn
 constexpr int virusSpriteKinds = 5;  // indexed by virus kind: Drifter 0, Stalker 1, Spinner 2, Barrier 3, Hopper 4
 constexpr int projectileSpriteKinds = 4;
+
+constexpr float spriteDepth = -5.0f;  // the plane the world is drawn in, the tunnel's wall points too
 
 // A rectangle of a texture, drawn centred on a point. Copies freely: it owns nothing.
 struct Sprite {

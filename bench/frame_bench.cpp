@@ -31,9 +31,13 @@
 #include "bench/floors.h"
 #include "flow/frame.h"
 #include "flow/states.h"
+#include "game/animation.h"
+#include "game/orb.h"
 #include "game/player.h"
 #include "game/projectile.h"
 #include "game/random.h"
+#include "game/virus.h"
+#include "game/world_step.h"
 #include "world/builders.h"
 #include "world/level.h"
 
@@ -118,7 +122,7 @@ const WorldSnapshot& busyLevel() {
         if (currentLevel.virusAt(i).isDormant()) currentLevel.virusAt(i).activate();
     for (int i = 0; i < chainLength; i++) currentLevel.orbAt(i).pickUp(player.x, player.y);
     for (int i = 0; i < settleSteps; i++) {
-        updateWorld();
+        updateWorld(frameDelta);
         player.health = 1.0f;
     }
     for (int i = 0; i < projectileSlots; i++) {
@@ -146,7 +150,7 @@ void busyWorldStep(benchmark::State& state) {
     AllocationCount allocations;
     for (auto _ : state) {
         busy.restore();
-        updateWorld();
+        updateWorld(frameDelta);
         benchmark::DoNotOptimize(player.x);
     }
     allocations.report(state);

@@ -7,8 +7,11 @@
 #include "assets/sprites.h"
 #include "assets/textures.h"
 #include "flow/frame.h"
+#include "game/animation.h"
+#include "game/orb.h"
 #include "game/player.h"
 #include "game/projectile.h"
+#include "game/virus.h"
 #include "world/level.h"
 #include "world/tunnel.h"
 
@@ -26,7 +29,6 @@ constexpr float titleWidth = 48.0f;
 
 // The sprite tables are indexed by virus kind and overlay frame.
 static_assert(virusSpriteKinds == int(VirusKind::Hopper) + 1);
-static_assert(spriteFrames == 3);
 
 static int spriteKind(VirusKind kind) { return int(kind); }
 
@@ -41,10 +43,13 @@ static void drawOrbs() {
     }
 }
 
-// The craft is drawn where it stood before this frame's camera move.
-static void drawCraftAndFollow() {
-    CameraOffset at = currentLevel.toCamera(player.x, player.y);
+// The camera moves after the craft once a frame, from where the craft stands from it.
+static void followCamera() {
+    const CameraOffset at = currentLevel.toCamera(player.x, player.y);
     currentLevel.followPlayer(at.x, at.y);
+}
+
+static void drawCraft(CameraOffset at) {
     drawSpriteRotated(playerSprite, at.x, at.y, player.spin);
     drawSprite(playerFrames[overlayFrame(0)], at.x, at.y);
 }
@@ -62,12 +67,20 @@ static void drawShots() {
     }
 }
 
+// Dormant viruses wake as the camera, just moved, comes near them.
+static void wakeVirusesInView() {
+    for (int i = 0; i < currentLevel.virusCount; i++) {
+        Virus& virus = currentLevel.virusAt(i);
+        const CameraOffset at = currentLevel.toCamera(virus.x, virus.y);
+        if (virus.isDormant() && at.x > -wakeX && at.x < wakeX) virus.activate();
+    }
+}
+
 // Live viruses are not culled: a dormant one far off screen is drawn too.
 static void drawLiveViruses() {
     for (int i = 0; i < currentLevel.virusCount; i++) {
-        Virus& virus = currentLevel.virusAt(i);
+        const Virus& virus = currentLevel.virusAt(i);
         CameraOffset at = currentLevel.toCamera(virus.x, virus.y);
-        if (virus.isDormant() && at.x > -wakeX && at.x < wakeX) virus.activate();
         if (!virus.isActive() && !virus.isDormant()) continue;
         int kind = spriteKind(virus.kind);
         drawSpriteRotated(virusSprites[kind], at.x, at.y, virus.rotation);
@@ -100,10 +113,15 @@ void drawGameScene() {
     glFrustum(-frustumHalfWidth, frustumHalfWidth, -frustumHalfHeight, frustumHalfHeight, frustumNear, frustumFar);
     glMatrixMode(GL_MODELVIEW);
 
+    // Drawing moves the world twice: the camera follows the craft, and viruses it comes near
+    // wake. The next world step's leash reads that camera.
     drawTunnel(currentLevel);
     drawOrbs();
-    drawCraftAndFollow();
+    const CameraOffset craftAt = currentLevel.toCamera(player.x, player.y);  // drawn where it stood before
+    followCamera();
+    drawCraft(craftAt);
     drawShots();
+    wakeVirusesInView();
     drawLiveViruses();
     drawDyingViruses();
     drawHud();

@@ -13,6 +13,7 @@
 #include "flow/scene.h"
 #include "game/player.h"
 #include "game/projectile.h"
+#include "game/sounds.h"
 #include "world/builders.h"
 #include "world/level.h"
 
@@ -94,8 +95,11 @@ void drawFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     // The game scene is never drawn with nothing left to destroy.
-    if (gameState == GameState::Playing && currentLevel.virusesLeft == 0)
-        gameState = levelIndex == 0 ? GameState::LevelCompleted : GameState::GameCompleted;
+    if (gameState == GameState::Playing && currentLevel.virusesLeft == 0) {
+        const bool lastLevel = levelIndex != 0;
+        gameState = lastLevel ? GameState::GameCompleted : GameState::LevelCompleted;
+        reportedSounds.report(lastLevel ? Sound::GameCompleted : Sound::LevelCompleted);
+    }
 
     switch (gameState) {
     case GameState::Menu: drawMenuScreen(); break;
@@ -128,7 +132,10 @@ static void menuKeys() {
     if (keyDown[keyH]) gameState = GameState::Help;
     if (keyDown[keyC]) gameState = GameState::Controls;
     if (keyDown[keyP]) gameState = GameState::Playing;
-    if (keyDown[keyE]) keyDown[keyEscape] = true;  // the main loop ends the program
+    if (keyDown[keyE]) {
+        keyDown[keyEscape] = true;  // the main loop ends the program
+        reportedSounds.report(Sound::ScreenKey);
+    }
 }
 
 static void helpKeys() {
@@ -166,14 +173,23 @@ static void gameCompletedKeys() {
     if (keyDown[keyM]) gameState = GameState::Menu;
 }
 
+static void playingKeys() {
+    if (handlePlayingKeys(frameDelta).healthRanOut) {
+        gameState = GameState::GameOver;
+        reportedSounds.report(Sound::GameOver);
+    }
+}
+
 void handleStateKeys() {
+    const GameState before = gameState;
     switch (gameState) {
     case GameState::Menu: menuKeys(); break;
     case GameState::Help: helpKeys(); break;
     case GameState::Controls: controlsKeys(); break;
-    case GameState::Playing: handlePlayingKeys(); break;
+    case GameState::Playing: playingKeys(); return;
     case GameState::GameOver: gameOverKeys(); break;
     case GameState::LevelCompleted: levelCompletedKeys(); break;
     case GameState::GameCompleted: gameCompletedKeys(); break;
     }
+    if (gameState != before) reportedSounds.report(Sound::ScreenKey);  // a screen's key took effect
 }

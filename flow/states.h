@@ -13,7 +13,7 @@ enum class GameState : int32_t {
     GameCompleted = 6,
 };
 
-extern GameState gameState;  // Menu at start; set by the keys, the level test and the world step
+extern GameState gameState;  // Menu at start; set by the keys, the level test and the end of health
 
 bool initScene();        // for every new window: pictures, sprites, levels, clock, OpenGL state
 void drawFrame();        // one frame's picture into the back buffer; notices a won level first

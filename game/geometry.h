@@ -22,6 +22,15 @@ inline Offset offsetFrom(float pointX, float pointY, float bodyX, float bodyY) {
     return offset;
 }
 
+// The point as seen from the body, the other way round: point - body. A body on the point sees
+// it, by the same rule, one unit to its left.
+inline Offset offsetToward(float bodyX, float bodyY, float pointX, float pointY) {
+    Offset offset{pointX - bodyX, pointY - bodyY, 0.0f};
+    offset.length = std::sqrt(offset.dx * offset.dx + offset.dy * offset.dy);
+    if (offset.length == 0.0f) offset = {-1.0f, 0.0f, 1.0f};
+    return offset;
+}
+
 // Puts (x, y) exactly `distance` from the point, on the line from the point through (x, y).
 inline void placeAtDistance(float& x, float& y, float pointX, float pointY, float distance) {
     const Offset offset = offsetFrom(pointX, pointY, x, y);

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "app/timer.h"
 #include "game/geometry.h"
+#include "game/virus.h"
 
 constexpr float pickupDistance = 25.0f;
 constexpr float chainSpacing = 40.0f;
@@ -13,7 +13,7 @@ constexpr float pickupOffset = 40.0f;       // a collected orb starts this far l
 constexpr float orbGravity = 160.0f;
 constexpr int thrownRestBounces = 2;        // rests at an apex after more bounces than this
 constexpr int droppedRestBounces = 1;
-constexpr float barrierReboundDistance = 71.0f;  // just outside a Barrier's hit radius
+constexpr float barrierReboundDistance = barrierRadius + 1.0f;  // just outside a Barrier's hit radius
 
 Orb::Orb(float orbX, float orbY) : x(orbX), y(orbY), state(OrbState::Loose) {}
 
@@ -57,24 +57,24 @@ bool Orb::inPickupRange(float px, float py) const { return withinRadius(px, py, 
 
 // Falls under gravity; once it has bounced enough it stops at the top of its next arc and
 // hangs there, in mid-air if need be, to be collected again. The move uses the new vy.
-static void flightStep(Orb& orb, int restBounces) {
+static void flightStep(Orb& orb, int restBounces, float dt) {
     const float oldVy = orb.vy;
-    orb.vy = oldVy - orbGravity * frameDelta;
+    orb.vy = oldVy - orbGravity * dt;
     if (oldVy >= 0.0f && orb.vy < 0.0f && orb.bounces > restBounces) {
         orb.vx = 0.0f;
         orb.vy = 0.0f;
         orb.state = OrbState::Loose;
         return;
     }
-    orb.x += orb.vx * frameDelta;
-    orb.y += orb.vy * frameDelta;
+    orb.x += orb.vx * dt;
+    orb.y += orb.vy * dt;
 }
 
-void Orb::update(float lx, float ly) {
+void Orb::update(float lx, float ly, float dt) {
     switch (state) {
     case OrbState::Carried: follow(lx, ly); break;
-    case OrbState::Thrown: flightStep(*this, thrownRestBounces); break;
-    case OrbState::Dropped: flightStep(*this, droppedRestBounces); break;
+    case OrbState::Thrown: flightStep(*this, thrownRestBounces, dt); break;
+    case OrbState::Dropped: flightStep(*this, droppedRestBounces, dt); break;
     case OrbState::Loose:
     case OrbState::Spent: break;
     }

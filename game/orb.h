@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "world/level.h"
+
 enum class OrbState : int32_t {
     Loose = 0,    // at rest; can be picked up
     Carried = 1,  // a link of the chain behind the craft
@@ -31,7 +33,7 @@ struct Orb {
     void follow(float lx, float ly);       // chain link: exactly chain spacing from its leader
     void reboundFrom(float cx, float cy);  // off a Barrier centred at (cx, cy)
     bool inPickupRange(float px, float py) const;
-    void update(float lx, float ly);       // one frame by state; (lx, ly) is the leader when Carried
+    void update(float lx, float ly, float dt);  // dt seconds by state; (lx, ly) is the leader when Carried
 
     bool isLoose() const { return state == OrbState::Loose; }
     bool isCarried() const { return state == OrbState::Carried; }
@@ -39,3 +41,5 @@ struct Orb {
     bool isDropped() const { return state == OrbState::Dropped; }
     bool isSpent() const { return state == OrbState::Spent; }
 };
+
+inline Orb& Level::orbAt(int i) const { return orbs[i]; }

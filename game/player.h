@@ -1,10 +1,9 @@
-// player.h -- the craft, the player's keys and one step of the world
+// player.h -- the craft the player flies, and the keys that fly it
 #pragma once
 
 #include <cstdint>
 
-#include "game/orb.h"
-#include "game/virus.h"
+#include "game/world_step.h"
 
 struct Player {
     float x = 60.0f;         // world position of the craft's centre
@@ -20,21 +19,11 @@ struct Player {
     float spin = 0.0f;       // degrees at which the craft's and orbs' bodies are drawn
 };
 
-extern Player player;    // the craft; lives for the whole run
-extern float animTimer;  // seconds left until the overlay frames step on
-extern int32_t animFrame;
+extern Player player;  // the craft; lives for the whole run
 
-void handlePlayingKeys();  // steering, stroke, brake and throw from keyDown; then updateWorld
-void updateWorld();        // one step of currentLevel's craft, orbs, viruses and shots
-void advanceAnimation();   // every pass, in every state: the overlay frames and the virus timers
+// Steering, stroke, brake and throw from keyDown, then one world step of dt seconds.
+WorldStepReport handlePlayingKeys(float dt);
 
-// The rules of one frame for a single body, on any copy, so that a forecast (the autopilot's)
-// runs exactly the game's rules. They read currentLevel's walls and ends.
-void steerCraft(Player& craft, bool left, bool right, bool stroke, bool brakes);  // ax, and a stroke to vy
-void moveCraft(Player& craft, float dt);           // motion, the speed limit and the walls
-void keepCraftInLevel(Player& craft);              // the level's two ends
-void bounceFlyingOrb(Orb& orb, float cameraX);     // a thrown or dropped orb at the walls and the leash
-void bounceActiveVirus(Virus& virus, float cameraX);  // an awake virus at the walls and the leash
-
-// Which of the three overlay frames the orb or virus with index i shows (0 for the craft).
-int overlayFrame(int i);
+// The keys' steering on any copy of the craft, so that a forecast (the autopilot's) steers as
+// the game does: ax from A, D and the brake, and a stroke to vy.
+void steerCraft(Player& craft, bool left, bool right, bool stroke, bool brakes);

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "app/timer.h"
 #include "game/geometry.h"
 
 constexpr float headingPi = 3.14159f;   // the heading's pi, short on purpose: the drawn angles use it
@@ -17,7 +16,7 @@ constexpr float spinnerShotRadius = 40.0f;
 constexpr float hopperShotRadius = 50.0f;
 constexpr float burstDuration = 0.25f;
 constexpr float burstGrowth = 8.0f;     // scale gained per second of burst
-constexpr float burstFade = 4.0f;       // 1 / burstDuration: full opacity to none
+constexpr float burstFade = 1.0f / burstDuration;  // full opacity to none
 
 Projectile projectiles[projectileSlots];
 
@@ -44,10 +43,10 @@ void Projectile::launch(ProjectileKind shotKind, float shotX, float shotY, float
     heading = headingOf(vx, vy);
 }
 
-void Projectile::step() {
-    x += vx * frameDelta;
-    y += vy * frameDelta;
-    age += frameDelta;
+void Projectile::step(float dt) {
+    x += vx * dt;
+    y += vy * dt;
+    age += dt;
     if (isFlying() && age > lifetime()) phase = ProjectilePhase::Free;
     if (isBursting() && age > burstDuration) phase = ProjectilePhase::Free;
 }

@@ -26,7 +26,7 @@ struct Projectile {
     float age = 0.0f;                              // seconds since launch, or since the burst
 
     void launch(ProjectileKind kind, float x, float y, float vx, float vy);
-    void step();                           // one frame of frameDelta; frees the slot when time is up
+    void step(float dt);                   // dt seconds on; frees the slot when time is up
     void burst();                          // the shot met the craft
     bool hits(float px, float py) const;   // point closer than the kind's hit radius
     float hitRadius() const;

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "app/timer.h"
 #include "game/geometry.h"
 #include "game/projectile.h"
 #include "game/random.h"
@@ -18,7 +17,6 @@ constexpr int hopperHitPoints = 4;
 constexpr float drifterRadius = 35.0f;
 constexpr float stalkerRadius = 40.0f;
 constexpr float spinnerRadius = 50.0f;
-constexpr float barrierRadius = 70.0f;
 constexpr float hopperRadius = 50.0f;
 constexpr float pushOutMargin = 1.0f;    // a pushed virus ends just clear of the point
 
@@ -55,7 +53,7 @@ constexpr float hopperChaseAcceleration = 200.0f;
 
 constexpr float dyingTime = 2.0f;
 constexpr float dyingGrowth = 4.0f;      // scale gained per second of dying
-constexpr float dyingFade = 0.5f;        // 1 / dyingTime
+constexpr float dyingFade = 1.0f / dyingTime;  // full opacity to none
 
 // The builders use this one for Drifters and Spinners and the plain one for the rest; should
 // another kind come through here it ignores the angle, so no field is ever left unset.
@@ -90,83 +88,122 @@ Virus::Virus(VirusKind virusKind, float virusX, float virusY, float angle)
 
 Virus::Virus(VirusKind virusKind, float virusX, float virusY) : Virus(virusKind, virusX, virusY, 0.0f) {}
 
-static void moveByVelocity(Virus& virus) {
-    virus.x += virus.vx * frameDelta;
-    virus.y += virus.vy * frameDelta;
+static void moveByVelocity(Virus& virus, float dt) {
+    virus.x += virus.vx * dt;
+    virus.y += virus.vy * dt;
 }
 
-static void updateDrifter(Virus& virus) {
-    moveByVelocity(virus);
-    virus.rotation -= virus.spinRate * frameDelta;
-}
+// The unit vector from the craft to the virus, along which a Stalker keeps its distance and shoots.
+struct Heading {
+    float ux;
+    float uy;
+    float distance;
+};
 
-static void updateStalker(Virus& virus, float px, float py) {
-    moveByVelocity(virus);
+static Heading awayFromCraft(const Virus& virus, float px, float py) {
     const Offset away = offsetFrom(px, py, virus.x, virus.y);
-    const float ux = away.dx / away.length;
-    const float uy = away.dy / away.length;
-    if (virus.keepDistance > away.length) {
-        virus.vx = stalkerSpeed * ux;
-        virus.vy = stalkerSpeed * uy;
-    } else if (away.length > virus.keepDistance + stalkerBand) {
-        virus.vx = -stalkerSpeed * ux;
-        virus.vy = -stalkerSpeed * uy;
+    return {away.dx / away.length, away.dy / away.length, away.length};
+}
+
+static void steerStalker(Virus& virus, float px, float py) {
+    const Heading away = awayFromCraft(virus, px, py);
+    if (virus.keepDistance > away.distance) {
+        virus.vx = stalkerSpeed * away.ux;
+        virus.vy = stalkerSpeed * away.uy;
+    } else if (away.distance > virus.keepDistance + stalkerBand) {
+        virus.vx = -stalkerSpeed * away.ux;
+        virus.vy = -stalkerSpeed * away.uy;
     } else {
         virus.vx = 0.0f;
         virus.vy = 0.0f;
     }
-    if (virus.isActive() && virus.timer >= stalkerFirePeriod) {
-        spawnProjectile(ProjectileKind::StalkerShot, virus.x, virus.y, -stalkerShotSpeed * ux, -stalkerShotSpeed * uy);
-        virus.timer -= stalkerFirePeriod;
+}
+
+static void chaseCraft(Virus& virus, float px, float dt) {
+    const float dxp = px - virus.x;
+    if (dxp > hopperChaseReach) {
+        virus.vx += hopperChaseAcceleration * dt;
+    } else if (dxp < -hopperChaseReach) {
+        virus.vx -= hopperChaseAcceleration * dt;
     }
 }
 
-static void updateSpinner(Virus& virus) {
-    moveByVelocity(virus);
-    if (virus.isActive() && virus.timer >= spinnerFirePeriod) {
-        virus.timer -= spinnerFirePeriod;
-        virus.fireAngle += spinnerTurn;
-        spawnProjectile(ProjectileKind::SpinnerShot, virus.x, virus.y,
-                        std::cos(virus.fireAngle) * spinnerShotSpeed, std::sin(virus.fireAngle) * spinnerShotSpeed);
+void Virus::move(float px, float py, float dt) {
+    switch (kind) {
+    case VirusKind::Drifter:
+        moveByVelocity(*this, dt);
+        rotation -= spinRate * dt;
+        break;
+    case VirusKind::Stalker:
+        moveByVelocity(*this, dt);
+        steerStalker(*this, px, py);
+        break;
+    case VirusKind::Spinner: moveByVelocity(*this, dt); break;
+    case VirusKind::Barrier: break;  // moves only when the craft shoves it
+    case VirusKind::Hopper:
+        moveByVelocity(*this, dt);
+        vy -= hopperGravity * dt;
+        chaseCraft(*this, px, dt);
+        break;
     }
+}
+
+bool Virus::jumpIfDue() {
+    if (jumpAt > timer) return false;
+    jumpAt = hopperDone;
+    vy = hopperJumpSpeed;
+    return true;
 }
 
 // Jump, shot and restart are one per frame, in that order of precedence, so a jump and a shot
 // that fall due together leave in consecutive frames.
-static void updateHopper(Virus& virus, float px, float py) {
-    moveByVelocity(virus);
-    virus.vy -= hopperGravity * frameDelta;
-    if (virus.isActive()) {
-        if (virus.jumpAt <= virus.timer) {
-            virus.jumpAt = hopperDone;
-            virus.vy = hopperJumpSpeed;
-        } else if (virus.shootAt <= virus.timer) {
-            virus.shootAt = hopperDone;
-            const Offset away = offsetFrom(px, py, virus.x, virus.y);
-            spawnProjectile(ProjectileKind::HopperShot, virus.x, virus.y,
-                            hopperShotSpeed * -away.dx / away.length, hopperShotSpeed * -away.dy / away.length);
-        } else if (virus.timer >= hopperCycle) {
-            virus.jumpAt = static_cast<float>(gameRandomBelow(hopperJumpChoices) + hopperJumpEarliest);
-            virus.shootAt = static_cast<float>(gameRandomBelow(hopperShotChoices) + hopperShotEarliest);
-            virus.timer = 0.0f;
-        }
-    }
-    const float dxp = px - virus.x;
-    if (dxp > hopperChaseReach) {
-        virus.vx += hopperChaseAcceleration * frameDelta;
-    } else if (dxp < -hopperChaseReach) {
-        virus.vx -= hopperChaseAcceleration * frameDelta;
+static void actHopper(Virus& virus, float px, float py) {
+    if (virus.jumpIfDue()) return;
+    if (virus.shootAt <= virus.timer) {
+        virus.shootAt = hopperDone;
+        const Offset toCraft = offsetToward(virus.x, virus.y, px, py);
+        spawnProjectile(ProjectileKind::HopperShot, virus.x, virus.y, hopperShotSpeed * toCraft.dx / toCraft.length,
+                        hopperShotSpeed * toCraft.dy / toCraft.length);
+    } else if (virus.timer >= hopperCycle) {
+        virus.jumpAt = static_cast<float>(gameRandomBelow(hopperJumpChoices) + hopperJumpEarliest);
+        virus.shootAt = static_cast<float>(gameRandomBelow(hopperShotChoices) + hopperShotEarliest);
+        virus.timer = 0.0f;
     }
 }
 
-void Virus::update(float px, float py) {
+void Virus::act(float px, float py) {
     switch (kind) {
-    case VirusKind::Drifter: updateDrifter(*this); break;
-    case VirusKind::Stalker: updateStalker(*this, px, py); break;
-    case VirusKind::Spinner: updateSpinner(*this); break;
-    case VirusKind::Barrier: break;  // moves only when the craft shoves it
-    case VirusKind::Hopper: updateHopper(*this, px, py); break;
+    case VirusKind::Stalker:
+        if (timer >= stalkerFirePeriod) {
+            const Heading away = awayFromCraft(*this, px, py);
+            spawnProjectile(ProjectileKind::StalkerShot, x, y, -stalkerShotSpeed * away.ux, -stalkerShotSpeed * away.uy);
+            timer -= stalkerFirePeriod;
+        }
+        break;
+    case VirusKind::Spinner:
+        if (timer >= spinnerFirePeriod) {
+            timer -= spinnerFirePeriod;
+            fireAngle += spinnerTurn;
+            spawnProjectile(ProjectileKind::SpinnerShot, x, y, std::cos(fireAngle) * spinnerShotSpeed,
+                            std::sin(fireAngle) * spinnerShotSpeed);
+        }
+        break;
+    case VirusKind::Hopper: actHopper(*this, px, py); break;
+    case VirusKind::Drifter:
+    case VirusKind::Barrier: break;
     }
+}
+
+void Virus::update(float px, float py, float dt) {
+    move(px, py, dt);
+    if (isActive()) act(px, py);
+}
+
+int32_t countKillable(const Virus* viruses, int32_t count) {
+    int32_t killable = 0;
+    for (int32_t i = 0; i < count; i++)
+        if (viruses[i].kind != VirusKind::Barrier) killable++;
+    return killable;
 }
 
 void Virus::activate() {
@@ -183,8 +220,8 @@ void Virus::damage(int n) {
     if (hitPoints <= 0) die();
 }
 
-void Virus::tickTimer() {
-    timer += frameDelta;
+void Virus::tickTimer(float dt) {
+    timer += dt;
     if (isDying() && timer > dyingTime) phase = VirusPhase::Dead;
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "world/level.h"
+
 enum class VirusKind : int32_t {
     Drifter = 0,  // straight line, spins
     Stalker = 1,  // keeps a band of distance from the craft, aimed shots
@@ -17,6 +19,8 @@ enum class VirusPhase : int32_t {
     Dying = 2,    // growing and fading for a while after its last hit point
     Dead = 3,     // final: neither updated, drawn nor tested
 };
+
+constexpr float barrierRadius = 70.0f;  // orbs rebound from just outside it
 
 struct Virus {
     float x = 0.0f;
@@ -41,11 +45,16 @@ struct Virus {
     // Stalker, Barrier and Hopper, standing still. A Stalker draws one random number.
     Virus(VirusKind kind, float x, float y);
 
-    void update(float px, float py);  // one frame of the kind's behaviour; (px, py) is the craft
+    // One frame of the kind's behaviour, (px, py) being the craft: it moves for dt seconds, then,
+    // while Active, acts on its timer.
+    void update(float px, float py, float dt);
+    void move(float px, float py, float dt);  // the motion alone, as a Dying virus keeps it up
+    void act(float px, float py);     // Stalker and Spinner shots; the Hopper's jump, shot and new cycle
+    bool jumpIfDue();                 // Hopper: the cycle's jump, once its time has come
     void activate();
     void die();
     void damage(int n);               // no phase test: a Dying virus dies again
-    void tickTimer();                 // every frame while not Dormant
+    void tickTimer(float dt);         // every frame while not Dormant
     bool contains(float px, float py) const;  // point closer than hitRadius
     float hitRadius() const;
     void pushOutFrom(float px, float py);     // moves the virus to hitRadius + 1 from the point
@@ -57,3 +66,8 @@ struct Virus {
     bool isDying() const { return phase == VirusPhase::Dying; }
     bool isDead() const { return phase == VirusPhase::Dead; }
 };
+
+// How many of the viruses are not Barriers: the ones a level is won by destroying.
+int32_t countKillable(const Virus* viruses, int32_t count);
+
+inline Virus& Level::virusAt(int i) const { return viruses[i]; }

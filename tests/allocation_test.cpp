@@ -13,9 +13,11 @@
 
 #include "app/keys.h"
 #include "flow/states.h"
+#include "game/orb.h"
 #include "game/player.h"
 #include "game/projectile.h"
 #include "support/game_driver.h"
+#include "game/virus.h"
 #include "world/level.h"
 
 // ---- counting operator new for the whole process ----

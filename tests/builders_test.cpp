@@ -4,7 +4,9 @@
 #include <cmath>
 #include <iterator>
 
+#include "game/orb.h"
 #include "game/random.h"
+#include "game/virus.h"
 #include "world/builders.h"
 #include "world/level.h"
 

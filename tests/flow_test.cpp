@@ -8,9 +8,11 @@
 #include "app/timer.h"
 #include "app/window.h"
 #include "flow/states.h"
+#include "game/orb.h"
 #include "game/player.h"
 #include "game/projectile.h"
 #include "support/game_driver.h"
+#include "game/virus.h"
 #include "world/level.h"
 
 namespace {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "game/orb.h"
+#include "game/virus.h"
 #include "world/level.h"
 
 namespace {
@@ -114,18 +116,18 @@ TEST(LevelVirusCounts, barriersAreNotCountedAsKillable) {
     static Virus mixed[4] = {Virus(VirusKind::Barrier, 0, 0), Virus(VirusKind::Hopper, 50, 0),
                              Virus(VirusKind::Spinner, 100, 0, 1.0f), Virus(VirusKind::Barrier, 150, 0)};
     static Level level;
-    level.setViruses(3, onlyBarriers);
+    level.setViruses(3, onlyBarriers, countKillable(onlyBarriers, 3));
     EXPECT_EQ(level.virusCount, 3);
     EXPECT_EQ(level.killableCount, 0);
     EXPECT_EQ(level.virusesLeft, 0);
     EXPECT_EQ(&level.virusAt(2), &onlyBarriers[2]);
 
-    level.setViruses(4, mixed);
+    level.setViruses(4, mixed, countKillable(mixed, 4));
     EXPECT_EQ(level.virusCount, 4);
     EXPECT_EQ(level.killableCount, 2);
     EXPECT_EQ(level.virusesLeft, 2);
 
-    level.setViruses(0, nullptr);
+    level.setViruses(0, nullptr, countKillable(nullptr, 0));
     EXPECT_EQ(level.killableCount, 0);
     EXPECT_EQ(level.virusesLeft, 0);
 }
@@ -181,7 +183,7 @@ TEST(LevelCopy, copySharesOrbsAndVirusesButOwnsCountsCameraAndMesh) {
                                     Virus(VirusKind::Barrier, 200, 100)};
     for (int i = 0; i < shareOrbs; i++) shareOrbStore[i] = Orb(100.0f * float(i), 200.0f);
     levels[0] = Level(2, shareLower, shareUpper, shareOrbs, shareOrbStore, 7);
-    levels[0].setViruses(2, shareViruses);
+    levels[0].setViruses(2, shareViruses, countKillable(shareViruses, 2));
     levelIndex = 0;
     currentLevel = copyLevel(levelIndex);
 

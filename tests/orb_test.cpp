@@ -5,14 +5,13 @@
 #include <cmath>
 #include <string>
 
-#include "app/timer.h"
 #include "game/orb.h"
 
 namespace {
 
 class Orbs : public ::testing::Test {
 protected:
-    void SetUp() override { frameDelta = 0.25f; }
+    float dt = 0.25f;  // every step's length unless a test sets its own
 
     static float distance(const Orb& orb, float px, float py) {
         const float dx = orb.x - px;
@@ -79,7 +78,7 @@ TEST_F(Orbs, carriedOrbEndsExactlyFortyFromItsLeaderWhetherNearerOrFarther) {
         const float before = distance(orb, lx, ly);
         const float ux = (c.x - lx) / before;
         const float uy = (c.y - ly) / before;
-        orb.update(lx, ly);
+        orb.update(lx, ly, dt);
         EXPECT_NEAR(distance(orb, lx, ly), 40.0f, 2e-5f) << "from (" << c.x << ", " << c.y << ")";
         EXPECT_NEAR(orb.x, lx + 40.0f * ux, 2e-5f) << "left the line through the leader";
         EXPECT_NEAR(orb.y, ly + 40.0f * uy, 2e-5f);
@@ -123,7 +122,7 @@ TEST_F(Orbs, dropClearsVelocityAndBounceCount) {
     EXPECT_EQ(orb.vx, 0.0f);
     EXPECT_EQ(orb.vy, 0.0f);
     EXPECT_EQ(orb.x, 100.0f);
-    orb.update(0.0f, 0.0f);
+    orb.update(0.0f, 0.0f, dt);
     EXPECT_TRUE(orb.isDropped()) << "the old bounces let a dropped orb rest at once";
     EXPECT_EQ(orb.vy, -40.0f);
 }
@@ -131,8 +130,8 @@ TEST_F(Orbs, dropClearsVelocityAndBounceCount) {
 TEST_F(Orbs, flightFallsAndMovesWithTheVelocityAfterGravity) {
     Orb orb(0.0f, 100.0f);
     orb.fling(20.0f, 0.0f);
-    frameDelta = 0.5f;
-    orb.update(0.0f, 0.0f);
+    dt = 0.5f;
+    orb.update(0.0f, 0.0f, dt);
     EXPECT_EQ(orb.vy, -80.0f);
     EXPECT_EQ(orb.x, 10.0f);
     EXPECT_EQ(orb.y, 60.0f) << "moved with the velocity held before gravity";
@@ -152,7 +151,7 @@ TEST_F(Orbs, flyingOrbRestsAtTheTopOfAnArcOnlyAfterEnoughBounces) {
             orb.drop();              // at vy 0: already at the top
         }
         for (int b = 0; b < c.bounces; ++b) orb.countBounce();
-        orb.update(0.0f, 0.0f);
+        orb.update(0.0f, 0.0f, dt);
         SCOPED_TRACE(std::string(c.thrown ? "thrown" : "dropped") + " after " + std::to_string(c.bounces));
         EXPECT_EQ(orb.isLoose(), c.rests);
         EXPECT_EQ(orb.y, c.rests ? 100.0f : 100.0f + orb.vy * 0.25f);
@@ -167,23 +166,23 @@ TEST_F(Orbs, orbThatBouncesEnoughWhileFallingRestsAtItsNextApexNotBefore) {
     Orb orb(0.0f, 200.0f);
     orb.fling(20.0f, -50.0f);
     for (int b = 0; b < 3; ++b) orb.countBounce();  // the third while still falling
-    orb.update(0.0f, 0.0f);
+    orb.update(0.0f, 0.0f, dt);
     EXPECT_TRUE(orb.isThrown()) << "rested while falling";
     EXPECT_EQ(orb.vy, -90.0f);
     EXPECT_EQ(orb.y, 177.5f);
 
     orb.vy = 63.0f;  // off the floor
-    orb.update(0.0f, 0.0f);
+    orb.update(0.0f, 0.0f, dt);
     EXPECT_TRUE(orb.isThrown()) << "rested while rising";
     EXPECT_EQ(orb.y, 183.25f);
     EXPECT_EQ(orb.x, 10.0f);
 
-    orb.update(0.0f, 0.0f);  // passes the top: 23 -> -17
+    orb.update(0.0f, 0.0f, dt);  // passes the top: 23 -> -17
     EXPECT_TRUE(orb.isLoose());
     EXPECT_EQ(orb.y, 183.25f) << "moved in the frame it came to rest";
     EXPECT_EQ(orb.x, 10.0f);
 
-    for (int f = 0; f < 5; ++f) orb.update(0.0f, 0.0f);
+    for (int f = 0; f < 5; ++f) orb.update(0.0f, 0.0f, dt);
     EXPECT_EQ(orb.y, 183.25f) << "a resting orb should hang where it stopped";
     EXPECT_TRUE(orb.isLoose());
 }
@@ -192,8 +191,8 @@ TEST_F(Orbs, looseAndSpentOrbsIgnoreTheStep) {
     Orb loose(1.0f, 2.0f);
     Orb spent(3.0f, 4.0f);
     spent.spend();
-    loose.update(100.0f, 100.0f);
-    spent.update(100.0f, 100.0f);
+    loose.update(100.0f, 100.0f, dt);
+    spent.update(100.0f, 100.0f, dt);
     EXPECT_EQ(loose.x, 1.0f);
     EXPECT_EQ(loose.y, 2.0f);
     EXPECT_EQ(spent.x, 3.0f);
@@ -209,7 +208,7 @@ TEST_F(Orbs, orbOnThePointIsPlacedToItsRightWithoutNaN) {
         Orb carried(apart, 0.0f);
         carried.pickUp(0.0f, 0.0f);
         carried.x = apart;
-        carried.update(0.0f, 0.0f);
+        carried.update(0.0f, 0.0f, dt);
         EXPECT_EQ(carried.x, 40.0f) << apart;
         EXPECT_EQ(carried.y, 0.0f);
 

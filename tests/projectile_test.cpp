@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "app/timer.h"
 #include "game/projectile.h"
 
 namespace {
@@ -14,10 +13,8 @@ constexpr double shortPi = 3.14159;  // the pi the game's headings use
 
 class ProjectilePool : public ::testing::Test {
 protected:
-    void SetUp() override {
-        resetProjectiles();
-        frameDelta = 0.5f;
-    }
+    float dt = 0.5f;  // every step's length unless a test sets its own
+    void SetUp() override { resetProjectiles(); }
     void TearDown() override { resetProjectiles(); }
 
     static int liveShots() {
@@ -29,7 +26,7 @@ protected:
 
 TEST_F(ProjectilePool, resetLeavesFortyFreeSlotsAtTheOrigin) {
     spawnProjectile(ProjectileKind::HopperShot, 5.0f, 6.0f, 1.0f, 1.0f);
-    projectileAt(0).step();
+    projectileAt(0).step(dt);
     resetProjectiles();
     ASSERT_EQ(projectileCount(), 40);
     for (int i = 0; i < projectileCount(); ++i) {
@@ -64,7 +61,7 @@ TEST_F(ProjectilePool, fortyFirstShotIsDroppedAndAFreedSlotIsReusedWhateverItsIn
 
     for (int freed : {17, 39, 0}) {
         projectileAt(freed).burst();
-        projectileAt(freed).step();  // half a second: past the burst
+        projectileAt(freed).step(dt);  // half a second: past the burst
         ASSERT_TRUE(projectileAt(freed).isFree());
         spawnProjectile(ProjectileKind::HopperShot, 500.0f + float(freed), 0.0f, 1.0f, 0.0f);
         EXPECT_TRUE(projectileAt(freed).isFlying()) << "slot " << freed << " not reused";
@@ -84,11 +81,11 @@ TEST_F(ProjectilePool, shotLivesThroughTheFrameAtItsExactLifetimeAndIsFreedOnThe
     for (const Case& c : cases) {
         Projectile shot;
         shot.launch(c.kind, 0.0f, 0.0f, 10.0f, -4.0f);
-        for (int frame = 0; frame < c.framesToLifetime; ++frame) shot.step();
+        for (int frame = 0; frame < c.framesToLifetime; ++frame) shot.step(dt);
         EXPECT_TRUE(shot.isFlying()) << "kind " << int(c.kind) << " freed at exactly its lifetime";
         EXPECT_EQ(shot.age, shot.lifetime());
         EXPECT_EQ(shot.x, 10.0f * 0.5f * float(c.framesToLifetime));
-        shot.step();
+        shot.step(dt);
         EXPECT_TRUE(shot.isFree()) << "kind " << int(c.kind) << " outlived its lifetime";
     }
 }
@@ -96,23 +93,23 @@ TEST_F(ProjectilePool, shotLivesThroughTheFrameAtItsExactLifetimeAndIsFreedOnThe
 TEST_F(ProjectilePool, burstingShotDriftsOnGrowsAndFadesThenFrees) {
     Projectile shot;
     shot.launch(ProjectileKind::StalkerShot, 100.0f, 50.0f, 8.0f, -16.0f);
-    frameDelta = 0.125f;
-    shot.step();
+    dt = 0.125f;
+    shot.step(dt);
     shot.burst();
     EXPECT_TRUE(shot.isBursting());
     EXPECT_EQ(shot.burstScale(), 1.0f);
     EXPECT_EQ(shot.burstAlpha(), 1.0f);
     EXPECT_EQ(shot.x, 101.0f) << "burst moved the shot";
 
-    shot.step();
-    shot.step();  // age exactly 0.25: the last frame of the burst
+    shot.step(dt);
+    shot.step(dt);  // age exactly 0.25: the last frame of the burst
     EXPECT_TRUE(shot.isBursting());
     EXPECT_EQ(shot.x, 103.0f);
     EXPECT_EQ(shot.y, 44.0f);
     EXPECT_EQ(shot.burstScale(), 3.0f);
     EXPECT_EQ(shot.burstAlpha(), 0.0f);
 
-    shot.step();
+    shot.step(dt);
     EXPECT_TRUE(shot.isFree());
 }
 
@@ -120,8 +117,8 @@ TEST_F(ProjectilePool, burstCannotOutliveQuarterSecondEvenForALongLivedKind) {
     Projectile shot;
     shot.launch(ProjectileKind::HopperShot, 0.0f, 0.0f, 1.0f, 0.0f);
     shot.burst();
-    frameDelta = 0.3f;
-    shot.step();
+    dt = 0.3f;
+    shot.step(dt);
     EXPECT_TRUE(shot.isFree());
 }
 

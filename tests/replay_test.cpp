@@ -19,10 +19,13 @@
 #include "app/timer.h"
 #include "app/window.h"
 #include "flow/states.h"
+#include "game/animation.h"
+#include "game/orb.h"
 #include "game/player.h"
 #include "game/projectile.h"
 #include "game/random.h"
 #include "support/game_driver.h"
+#include "game/virus.h"
 #include "world/level.h"
 
 namespace {

@@ -15,9 +15,12 @@
 #include "app/timer.h"
 #include "assets/sprites.h"
 #include "flow/states.h"
+#include "game/animation.h"
+#include "game/orb.h"
 #include "game/player.h"
 #include "game/projectile.h"
 #include "support/game_driver.h"
+#include "game/virus.h"
 #include "world/level.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <set>
 #include <vector>
 
-#include "app/timer.h"
 #include "game/projectile.h"
 #include "game/random.h"
 #include "game/virus.h"
@@ -17,10 +16,10 @@ constexpr float frame = 0.5f;  // a long frame keeps the expected positions whol
 
 class Viruses : public ::testing::Test {
 protected:
+    static constexpr float dt = frame;
     void SetUp() override {
         setGameRandomState(1);
         resetProjectiles();
-        frameDelta = frame;
     }
     void TearDown() override { resetProjectiles(); }
 
@@ -157,8 +156,8 @@ TEST_F(Viruses, drifterDriftsAndSpinsWhetherActiveOrDying) {
         if (dying) drifter.die();
         drifter.vy = -40.0f;
         drifter.spinRate = 50.0f;
-        drifter.update(0.0f, 0.0f);
-        drifter.update(0.0f, 0.0f);
+        drifter.update(0.0f, 0.0f, dt);
+        drifter.update(0.0f, 0.0f, dt);
         EXPECT_EQ(drifter.x, 310.0f) << (dying ? "dying" : "active");
         EXPECT_EQ(drifter.y, -20.0f);
         EXPECT_EQ(drifter.rotation, -50.0f);
@@ -180,7 +179,7 @@ TEST_F(Viruses, stalkerRetreatsApproachesOrRestsByItsBandIncludingBothEnds) {
     for (const Case& c : cases) {
         Virus stalker(VirusKind::Stalker, c.distance, 0.0f);
         stalker.keepDistance = 300.0f;
-        stalker.update(0.0f, 0.0f);
+        stalker.update(0.0f, 0.0f, dt);
         EXPECT_EQ(stalker.vx, c.vx) << "at distance " << c.distance;
         EXPECT_EQ(stalker.vy, 0.0f);
         EXPECT_EQ(stalker.x, c.distance);
@@ -191,7 +190,7 @@ TEST_F(Viruses, stalkerMovesWithItsOldVelocityThenMeasuresFromTheNewPlace) {
     Virus stalker(VirusKind::Stalker, 20.0f, 320.0f);  // in the band before it moves
     stalker.keepDistance = 300.0f;
     stalker.vy = -100.0f;
-    stalker.update(20.0f, 0.0f);
+    stalker.update(20.0f, 0.0f, dt);
     EXPECT_EQ(stalker.y, 270.0f);
     EXPECT_EQ(stalker.vx, 0.0f);
     EXPECT_EQ(stalker.vy, 200.0f) << "distance taken before the move";
@@ -203,7 +202,7 @@ TEST_F(Viruses, stalkerWithAnOvergrownTimerFiresOneAimedShotPerFrame) {
     const float timers[] = {2.5f, 1.5f, 0.5f, 0.5f};
     const size_t shots[] = {1, 2, 3, 3};
     for (int f = 0; f < 4; ++f) {
-        stalker.update(40.0f, 0.0f);
+        stalker.update(40.0f, 0.0f, dt);
         EXPECT_EQ(stalker.timer, timers[f]) << "frame " << f;
         ASSERT_EQ(liveShots().size(), shots[f]) << "frame " << f;
     }
@@ -222,7 +221,7 @@ TEST_F(Viruses, stalkerShotLeavesFromItsNewPlaceTowardTheCraft) {
     stalker.keepDistance = 600.0f;
     stalker.vx = 60.0f;
     stalker.vy = 80.0f;
-    stalker.update(0.0f, 0.0f);  // now at (330, 440), 550 away
+    stalker.update(0.0f, 0.0f, dt);  // now at (330, 440), 550 away
     ASSERT_EQ(liveShots().size(), 1u);
     const Projectile shot = liveShots()[0];
     EXPECT_EQ(shot.x, 330.0f);
@@ -240,7 +239,7 @@ TEST_F(Viruses, spinnerWithAnOvergrownTimerFiresATurningShotPerFrame) {
     Virus spinner = active(Virus(VirusKind::Spinner, 0.0f, 50.0f, 0.0f), 1.0f);
     const float angles[] = {0.75f, 1.5f, 2.25f, 2.25f};
     for (int f = 0; f < 4; ++f) {
-        spinner.update(0.0f, 0.0f);
+        spinner.update(0.0f, 0.0f, dt);
         EXPECT_EQ(spinner.fireAngle, angles[f]) << "frame " << f;
     }
     EXPECT_NEAR(spinner.timer, 0.01f, 1e-6f);
@@ -257,11 +256,11 @@ TEST_F(Viruses, spinnerWithAnOvergrownTimerFiresATurningShotPerFrame) {
 
 TEST_F(Viruses, spinnerPeriodIsTheSameSinglePrecisionValueInTestAndSubtraction) {
     Virus spinner = active(Virus(VirusKind::Spinner, 0.0f, 0.0f, 0.0f), 0.33f);
-    spinner.update(0.0f, 0.0f);
+    spinner.update(0.0f, 0.0f, dt);
     EXPECT_EQ(liveShots().size(), 1u);
     EXPECT_EQ(spinner.timer, 0.0f);
     spinner.timer = std::nextafter(0.33f, 0.0f);
-    spinner.update(0.0f, 0.0f);
+    spinner.update(0.0f, 0.0f, dt);
     EXPECT_EQ(liveShots().size(), 1u);
 }
 
@@ -274,7 +273,7 @@ TEST_F(Viruses, onlyActiveVirusesFire) {
             virus->phase = phase;
             virus->timer = 11.0f;
             virus->jumpAt = 1000000.0f;
-            virus->update(0.0f, 100.0f);
+            virus->update(0.0f, 100.0f, dt);
         }
         EXPECT_TRUE(liveShots().empty()) << "phase " << int(phase);
         EXPECT_EQ(stalker.timer, 11.0f);
@@ -290,13 +289,13 @@ TEST_F(Viruses, hopperJumpsThenFiresThenRestartsOnConsecutiveFrames) {
     const float craftX = 90.0f;
     const float craftY = 330.0f;
 
-    hopper.update(craftX, craftY);
+    hopper.update(craftX, craftY, dt);
     EXPECT_EQ(hopper.vy, 420.0f) << "no jump";
     EXPECT_EQ(hopper.y, 0.0f);
     EXPECT_TRUE(liveShots().empty()) << "fired in the frame of the jump";
     EXPECT_EQ(hopper.timer, 12.0f);
 
-    hopper.update(craftX, craftY);
+    hopper.update(craftX, craftY, dt);
     EXPECT_EQ(hopper.y, 210.0f);
     EXPECT_EQ(hopper.vy, 270.0f);
     ASSERT_EQ(liveShots().size(), 1u);
@@ -308,7 +307,7 @@ TEST_F(Viruses, hopperJumpsThenFiresThenRestartsOnConsecutiveFrames) {
     EXPECT_EQ(shot.vy, 240.0f);
     EXPECT_EQ(hopper.timer, 12.0f) << "restarted in the frame of the shot";
 
-    hopper.update(craftX, craftY);
+    hopper.update(craftX, craftY, dt);
     EXPECT_EQ(hopper.timer, 0.0f);
     EXPECT_EQ(hopper.jumpAt, 5.0f);   // 0 mod 7 + 5, drawn first
     EXPECT_EQ(hopper.shootAt, 7.0f);  // 72 mod 11 + 1
@@ -316,14 +315,14 @@ TEST_F(Viruses, hopperJumpsThenFiresThenRestartsOnConsecutiveFrames) {
     EXPECT_EQ(hopper.vy, 120.0f);
     EXPECT_EQ(liveShots().size(), 1u);
 
-    hopper.update(craftX, craftY);
+    hopper.update(craftX, craftY, dt);
     EXPECT_EQ(hopper.vy, -30.0f) << "jumped before its new time";
     EXPECT_EQ(liveShots().size(), 1u);
 }
 
 TEST_F(Viruses, hopperJumpAndShotAreOncePerCycle) {
     Virus hopper = active(Virus(VirusKind::Hopper, 0.0f, 0.0f), 11.0f);
-    for (int f = 0; f < 6; ++f) hopper.update(0.0f, 50.0f);
+    for (int f = 0; f < 6; ++f) hopper.update(0.0f, 50.0f, dt);
     EXPECT_EQ(liveShots().size(), 1u);
     EXPECT_EQ(hopper.jumpAt, 1000000.0f);
     EXPECT_EQ(hopper.shootAt, 1000000.0f);
@@ -344,7 +343,7 @@ TEST_F(Viruses, hopperChasesSidewaysOnlyBeyondAHundredUnitsFromItsNewPlace) {
     for (const Case& c : cases) {
         Virus hopper = active(Virus(VirusKind::Hopper, 0.0f, 0.0f), 0.0f);
         hopper.vx = c.startVx;
-        hopper.update(c.craftX, 0.0f);
+        hopper.update(c.craftX, 0.0f, dt);
         EXPECT_EQ(hopper.vx, c.vx) << "craft at " << c.craftX << ", hopper moving " << c.startVx;
     }
 }
@@ -353,8 +352,8 @@ TEST_F(Viruses, dyingHopperFallsAndChasesButNeitherJumpsNorFires) {
     Virus hopper = active(Virus(VirusKind::Hopper, 0.0f, 100.0f), 0.0f);
     hopper.die();
     hopper.timer = 10.5f;  // past both first-cycle marks
-    hopper.update(-300.0f, 0.0f);
-    hopper.update(-300.0f, 0.0f);
+    hopper.update(-300.0f, 0.0f, dt);
+    hopper.update(-300.0f, 0.0f, dt);
     EXPECT_EQ(hopper.vy, -300.0f);
     EXPECT_EQ(hopper.y, 25.0f);
     EXPECT_EQ(hopper.vx, -200.0f);
@@ -365,7 +364,7 @@ TEST_F(Viruses, dyingHopperFallsAndChasesButNeitherJumpsNorFires) {
 
 TEST_F(Viruses, barrierNeverMovesByItself) {
     Virus barrier = active(Virus(VirusKind::Barrier, 5.0f, 6.0f), 30.0f);
-    barrier.update(0.0f, 0.0f);
+    barrier.update(0.0f, 0.0f, dt);
     EXPECT_EQ(barrier.x, 5.0f);
     EXPECT_EQ(barrier.y, 6.0f);
     EXPECT_TRUE(liveShots().empty());
@@ -399,20 +398,20 @@ TEST_F(Viruses, dyingLastsTwoSecondsGrowingAndFadingThenIsDead) {
     drifter.damage(1);
     EXPECT_EQ(drifter.dyingScale(), 1.0f);
     EXPECT_EQ(drifter.dyingAlpha(), 1.0f);
-    for (int f = 0; f < 2; ++f) drifter.tickTimer();
+    for (int f = 0; f < 2; ++f) drifter.tickTimer(dt);
     EXPECT_EQ(drifter.dyingScale(), 5.0f);
     EXPECT_EQ(drifter.dyingAlpha(), 0.5f);
-    for (int f = 0; f < 2; ++f) drifter.tickTimer();
+    for (int f = 0; f < 2; ++f) drifter.tickTimer(dt);
     EXPECT_TRUE(drifter.isDying()) << "dead at exactly 2 s";
     EXPECT_EQ(drifter.dyingScale(), 9.0f);
     EXPECT_EQ(drifter.dyingAlpha(), 0.0f);
-    drifter.tickTimer();
+    drifter.tickTimer(dt);
     EXPECT_TRUE(drifter.isDead());
 }
 
 TEST_F(Viruses, activeTimerRunsWithoutEndingTheVirus) {
     Virus spinner = active(Virus(VirusKind::Spinner, 0.0f, 0.0f, 0.0f), 0.0f);
-    for (int f = 0; f < 10; ++f) spinner.tickTimer();
+    for (int f = 0; f < 10; ++f) spinner.tickTimer(dt);
     EXPECT_TRUE(spinner.isActive());
     EXPECT_EQ(spinner.timer, 5.0f);
 }
@@ -453,7 +452,7 @@ TEST_F(Viruses, stalkerOnTheCraftRetreatsRightAndFiresLeftWithoutNaN) {
     // 1e-30 apart squares to 0 in single precision: as good as on the point
     for (float apart : {0.0f, 1e-30f}) {
         Virus stalker = active(Virus(VirusKind::Stalker, apart, 0.0f), 1.0f);
-        stalker.update(0.0f, 0.0f);
+        stalker.update(0.0f, 0.0f, dt);
         EXPECT_EQ(stalker.vx, 200.0f) << apart;
         EXPECT_EQ(stalker.vy, 0.0f);
         ASSERT_EQ(liveShots().size(), 1u);
@@ -469,12 +468,25 @@ TEST_F(Viruses, hopperOnTheCraftAimsLeftWithoutNaN) {
     Virus hopper = active(Virus(VirusKind::Hopper, 50.0f, 60.0f), 0.5f);
     hopper.jumpAt = 1000000.0f;
     hopper.shootAt = 0.0f;
-    hopper.update(50.0f, 60.0f);
+    hopper.update(50.0f, 60.0f, dt);
     ASSERT_EQ(liveShots().size(), 1u);
     const Projectile shot = liveShots()[0];
     EXPECT_EQ(shot.vx, -300.0f);
     EXPECT_EQ(shot.vy, 0.0f);
     EXPECT_TRUE(std::isfinite(shot.heading));
+}
+
+// 300 * (px - x) / d: straight above the craft, px - x is +0, so the shot's vx is +0 too.
+TEST_F(Viruses, hopperStraightAboveTheCraftAimsDownWithAPositiveZeroSideways) {
+    Virus hopper = active(Virus(VirusKind::Hopper, 50.0f, 160.0f), 0.5f);
+    hopper.jumpAt = 1000000.0f;
+    hopper.shootAt = 0.0f;
+    hopper.update(50.0f, 60.0f, dt);
+    ASSERT_EQ(liveShots().size(), 1u);
+    const Projectile shot = liveShots()[0];
+    EXPECT_EQ(shot.vx, 0.0f);
+    EXPECT_FALSE(std::signbit(shot.vx));
+    EXPECT_EQ(shot.vy, -300.0f);
 }
 
 TEST_F(Viruses, virusPushedFromItsOwnCentreEndsOnTheRight) {

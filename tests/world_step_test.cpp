@@ -9,9 +9,12 @@
 #include "app/keys.h"
 #include "app/timer.h"
 #include "flow/states.h"
+#include "game/animation.h"
+#include "game/orb.h"
 #include "game/player.h"
 #include "game/projectile.h"
 #include "support/game_driver.h"
+#include "game/virus.h"
 #include "world/level.h"
 
 namespace {

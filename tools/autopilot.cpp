@@ -15,10 +15,12 @@
 #include "app/platform_headless.h"
 #include "app/timer.h"
 #include "flow/states.h"
+#include "game/orb.h"
 #include "game/player.h"
 #include "game/projectile.h"
 #include "tools/autopilot_forecast.h"
 #include "tools/autopilot_route.h"
+#include "game/virus.h"
 #include "world/level.h"
 
 namespace {

@@ -3,7 +3,11 @@
 
 #include <cmath>
 
+#include "app/timer.h"
+#include "game/orb.h"
 #include "game/player.h"
+#include "game/virus.h"
+#include "game/world_step.h"
 #include "world/level.h"
 
 // The camera's dead zone around the craft.
@@ -97,7 +101,7 @@ void stepVirus(Virus& virus, float px, float py, float cameraX, float dt) {
 }
 
 void stepFlyingOrb(Orb& orb, float cameraX) {
-    orb.update(0.0f, 0.0f);  // a flying copy needs no leader
+    orb.update(0.0f, 0.0f, frameDelta);  // a flying copy needs no leader
     if (!orb.isThrown() && !orb.isDropped()) return;
     bounceFlyingOrb(orb, cameraX);
 }

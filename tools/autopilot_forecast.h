@@ -9,6 +9,7 @@
 #include "game/orb.h"
 #include "game/projectile.h"
 #include "game/virus.h"
+#include "world/level.h"
 
 // The keys a player holds during one frame.
 struct Keys {
@@ -24,11 +25,6 @@ struct Craft {
     float y = 0.0f;
     float vx = 0.0f;
     float vy = 0.0f;
-};
-
-struct Camera {
-    float x = 0.0f;
-    float y = 0.0f;
 };
 
 Craft craftNow();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <queue>
 
+#include "game/virus.h"
 #include "world/level.h"
 
 constexpr float behindCamera = 600.0f;  // the grid starts this far left of the camera ...

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "game/orb.h"
+#include "game/virus.h"
 #include "world/level.h"
 
 constexpr int builtColumns = 200;
@@ -204,7 +206,7 @@ static void buildLevel(const LevelPlan& plan, WallFormula wallFormula, uint32_t 
         }
     }
     plan.record = Level(builtColumns, plan.lower, plan.upper, orbCount, plan.orbs, wallTexture);
-    plan.record.setViruses(virusCount, plan.viruses);
+    plan.record.setViruses(virusCount, plan.viruses, countKillable(plan.viruses, virusCount));
 }
 
 void buildLevels(uint32_t wallTexture) {

@@ -26,12 +26,9 @@ Level::Level(int32_t columnCount, WallPoint* lowerWall, WallPoint* upperWall, in
     buildTunnelMesh(*this);
 }
 
-void Level::setViruses(int32_t count, Virus* viruses) {
+void Level::setViruses(int32_t count, Virus* viruses, int32_t killable) {
     virusCount = count;
     this->viruses = viruses;
-    int32_t killable = 0;
-    for (int32_t i = 0; i < count; i++)
-        if (viruses[i].kind != VirusKind::Barrier) killable++;
     killableCount = killable;
     virusesLeft = killable;
 }
@@ -40,16 +37,23 @@ float Level::cameraMaxX() const { return lowerWall[columnCount - 1].x - cameraRi
 
 // The limits are tested before the step and nothing is clamped, so one step may carry the
 // camera past a limit; it then stops scrolling that way.
-void Level::followPlayer(float dx, float dy) {
-    if (dx > followRight && cameraMaxX() > cameraX)
-        cameraX += dx - followRight;
-    else if (dx < followLeft && cameraX > 0.0f)
-        cameraX += dx - followLeft;
+Camera cameraFollowing(Camera camera, float maxX, float dx, float dy) {
+    if (dx > followRight && maxX > camera.x)
+        camera.x += dx - followRight;
+    else if (dx < followLeft && camera.x > 0.0f)
+        camera.x += dx - followLeft;
 
     if (dy > followUp)
-        cameraY += dy - followUp;
+        camera.y += dy - followUp;
     else if (dy < followDown)
-        cameraY += dy - followDown;
+        camera.y += dy - followDown;
+    return camera;
+}
+
+void Level::followPlayer(float dx, float dy) {
+    const Camera followed = cameraFollowing({cameraX, cameraY}, cameraMaxX(), dx, dy);
+    cameraX = followed.x;
+    cameraY = followed.y;
 }
 
 Level copyLevel(int index) { return levels[index]; }

@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
-#include "game/orb.h"
-#include "game/virus.h"
+// A level only refers to its orbs and viruses; the game's rules give them their shape.
+struct Orb;
+struct Virus;
 
 struct WallPoint {
     float x;
@@ -52,6 +53,16 @@ struct CameraOffset {
     float y;
 };
 
+// Where the camera looks.
+struct Camera {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// The camera after it followed the player standing (dx, dy) from it, in a level whose camera
+// scrolls right no farther than maxX.
+Camera cameraFollowing(Camera camera, float maxX, float dx, float dy);
+
 // A level refers to its walls, orbs and viruses but does not own them: they are the builders'
 // storage, so a copy of a level shares them with the original. Counts, camera and mesh are
 // the copy's own.
@@ -75,12 +86,13 @@ struct Level {
     Level(int32_t columnCount, WallPoint* lowerWall, WallPoint* upperWall, int32_t orbCount, Orb* orbs,
           uint32_t wallTexture);
 
-    // Refers to the viruses and counts the killable ones into virusesLeft and killableCount.
-    void setViruses(int32_t count, Virus* viruses);
+    // Refers to the viruses, of which `killable` are not Barriers: virusesLeft and killableCount.
+    void setViruses(int32_t count, Virus* viruses, int32_t killable);
 
-    // No range test: callers loop over orbCount and virusCount.
-    Orb& orbAt(int i) const { return orbs[i]; }
-    Virus& virusAt(int i) const { return viruses[i]; }
+    // No range test: callers loop over orbCount and virusCount. Defined in game/orb.h and
+    // game/virus.h, where an orb and a virus are whole types.
+    inline Orb& orbAt(int i) const;
+    inline Virus& virusAt(int i) const;
 
     // Lowest and highest y a body may have at x.
     float floorAt(float x) const { return wallBoundAt(lowerWall, columnCount, x) + wallMargin; }

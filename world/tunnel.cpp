@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-constexpr float meshWallZ = -5.0f;         // depth of the wall points, the sprites' depth
+#include "assets/sprites.h"
+
+constexpr float meshWallZ = spriteDepth;  // the wall points lie in the sprites' plane
 constexpr float meshDepthFactor = 0.006f;  // how deep the surface bows per unit of half-height
 constexpr float meshHalfTurn = 3.141592f;    // the rows span half a turn of the ellipse,
 constexpr float meshAngleStart = 1.570796f;  // from -pi/2 at the lower wall to pi/2 at the upper

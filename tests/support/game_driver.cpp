@@ -19,9 +19,12 @@
 #include "app/window.h"
 #include "assets/tga.h"
 #include "flow/states.h"
+#include "game/animation.h"
+#include "game/orb.h"
 #include "game/player.h"
 #include "game/projectile.h"
 #include "game/random.h"
+#include "game/virus.h"
 #include "world/level.h"
 
 constexpr uint32_t startRandomState = 1;  // the generator's state when the program starts
