@@ -5,7 +5,7 @@
 
 constexpr float cameraRightInset = 600.0f;  // camera's scroll limit, from the last wall point
 
-// Dead zone around the camera: the player may stand this far from it before the view scrolls.
+// Dead zone around the camera: the craft may stand this far from it before the view scrolls.
 constexpr float followRight = 120.0f;
 constexpr float followLeft = -240.0f;
 constexpr float followUp = 180.0f;

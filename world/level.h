@@ -23,8 +23,8 @@ constexpr int meshColumnRoom = 1000;                    // most columns a level 
 constexpr int meshVertexRoom = meshColumnRoom * meshRows;
 
 constexpr float wallMargin = 37.5f;         // how far a body keeps from either wall
-constexpr float playerLeftInset = 150.0f;   // player's leftmost x, from the first wall point
-constexpr float playerRightInset = 100.0f;  // player's rightmost x, from the last wall point
+constexpr float playerLeftInset = 150.0f;   // the craft's leftmost x, from the first wall point
+constexpr float playerRightInset = 100.0f;  // the craft's rightmost x, from the last wall point
 
 // The segment that holds x: the index of its left point, the last point not right of x, kept
 // between the first segment and the last. The same as a bisection would find, an x exactly on an
@@ -59,7 +59,7 @@ struct Camera {
     float y = 0.0f;
 };
 
-// The camera after it followed the player standing (dx, dy) from it, in a level whose camera
+// The camera after it followed the craft standing (dx, dy) from it, in a level whose camera
 // scrolls right no farther than maxX.
 Camera cameraFollowing(Camera camera, float maxX, float dx, float dy);
 
@@ -102,7 +102,7 @@ struct Level {
     float cameraMaxX() const;
 
     CameraOffset toCamera(float x, float y) const { return {x - cameraX, y - cameraY}; }
-    // Scrolls the camera when the player, at (dx, dy) from it, leaves the dead zone.
+    // Scrolls the camera when the craft, at (dx, dy) from it, leaves the dead zone.
     void followPlayer(float dx, float dy);
 };
 
