@@ -464,29 +464,27 @@ TEST_F(Viruses, stalkerOnTheCraftRetreatsRightAndFiresLeftWithoutNaN) {
     }
 }
 
-TEST_F(Viruses, hopperOnTheCraftAimsLeftWithoutNaN) {
-    Virus hopper = active(Virus(VirusKind::Hopper, 50.0f, 60.0f), 0.5f);
-    hopper.jumpAt = 1000000.0f;
-    hopper.shootAt = 0.0f;
-    hopper.update(50.0f, 60.0f, dt);
-    ASSERT_EQ(liveShots().size(), 1u);
-    const Projectile shot = liveShots()[0];
-    EXPECT_EQ(shot.vx, -300.0f);
-    EXPECT_EQ(shot.vy, 0.0f);
-    EXPECT_TRUE(std::isfinite(shot.heading));
-}
-
-// 300 * (px - x) / d: straight above the craft, px - x is +0, so the shot's vx is +0 too.
-TEST_F(Viruses, hopperStraightAboveTheCraftAimsDownWithAPositiveZeroSideways) {
-    Virus hopper = active(Virus(VirusKind::Hopper, 50.0f, 160.0f), 0.5f);
-    hopper.jumpAt = 1000000.0f;
-    hopper.shootAt = 0.0f;
-    hopper.update(50.0f, 60.0f, dt);
-    ASSERT_EQ(liveShots().size(), 1u);
-    const Projectile shot = liveShots()[0];
-    EXPECT_EQ(shot.vx, 0.0f);
-    EXPECT_FALSE(std::signbit(shot.vx));
-    EXPECT_EQ(shot.vy, -300.0f);
+// The aim is 300 * (px - x) / d. On the craft there is no direction: the Hopper is taken to lie
+// to the craft's right and aims left. Straight above it, px - x is +0, and so is the shot's vx.
+TEST_F(Viruses, hopperAimsByItsFormulaOnAndStraightAboveTheCraft) {
+    struct Case { float hopperY; float vx; float vy; };
+    const Case cases[] = {
+        {60.0f, -300.0f, 0.0f},   // on the craft at (50, 60)
+        {160.0f, 0.0f, -300.0f},  // straight above it
+    };
+    for (const Case& c : cases) {
+        Virus hopper = active(Virus(VirusKind::Hopper, 50.0f, c.hopperY), 0.5f);
+        hopper.jumpAt = 1000000.0f;
+        hopper.shootAt = 0.0f;
+        hopper.update(50.0f, 60.0f, dt);
+        ASSERT_EQ(liveShots().size(), 1u) << c.hopperY;
+        const Projectile shot = liveShots()[0];
+        EXPECT_EQ(shot.vx, c.vx) << c.hopperY;
+        EXPECT_FALSE(std::signbit(shot.vx) && c.vx == 0.0f) << "a -0 sideways from " << c.hopperY;
+        EXPECT_EQ(shot.vy, c.vy);
+        EXPECT_TRUE(std::isfinite(shot.heading));
+        resetProjectiles();
+    }
 }
 
 TEST_F(Viruses, virusPushedFromItsOwnCentreEndsOnTheRight) {
