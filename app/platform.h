@@ -20,6 +20,23 @@ enum class EventType {
     Resized,         // width, height: the new client size (0 x 0 while minimised)
     CloseRequested,  // the user asked the window to close
     Quit,            // posted by postQuit; quitCode is the program's exit code
+    PadDown,         // pad, button: a controller's button went down (once; pads do not repeat)
+    PadUp,           // pad, button: as above, up
+    PadGone,         // pad: the controller was unplugged or closed; whatever it held is let go
+};
+
+// A controller's inputs as the game sees them, by place on the pad rather than by label. The
+// stick's two sides are buttons of their own, so that stick and d-pad hold a key independently.
+enum class PadButton {
+    DpadLeft,
+    DpadRight,
+    StickLeft,
+    StickRight,
+    South,
+    East,
+    West,
+    Start,
+    Back,
 };
 
 struct PlatformEvent {
@@ -28,6 +45,8 @@ struct PlatformEvent {
     int width = 0;
     int height = 0;
     int quitCode = 0;
+    int pad = 0;  // which controller: an id that is never reused while the program runs
+    PadButton button = PadButton::South;
 };
 
 // Events waiting to be handed out, first in first out, in fixed room: nothing is allocated.

@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "app/pad.h"
 #include "flow/states.h"
 
 bool windowActive = true;
@@ -112,6 +113,9 @@ void windowProc(const PlatformEvent& event) {
         break;
     case EventType::CloseRequested: platform->postQuit(0); break;
     case EventType::Quit: break;  // the main loop takes it before it gets here
+    case EventType::PadDown: padPressed(event.pad, event.button); break;
+    case EventType::PadUp: padReleased(event.pad, event.button); break;
+    case EventType::PadGone: padGone(event.pad); break;
     }
 }
 

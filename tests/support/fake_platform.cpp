@@ -94,6 +94,13 @@ PlatformEvent sizeEvent(int width, int height) {
     return event;
 }
 
+PlatformEvent padEvent(EventType type, int pad, PadButton button) {
+    PlatformEvent event{type};
+    event.pad = pad;
+    event.button = button;
+    return event;
+}
+
 bool FakePlatform::makeContextCurrent() {
     if (!step("makeContextCurrent")) return false;
     return openTestGlContext();

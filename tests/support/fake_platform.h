@@ -59,6 +59,7 @@ private:
 
 PlatformEvent keyEvent(EventType type, int key);
 PlatformEvent sizeEvent(int width, int height);
+PlatformEvent padEvent(EventType type, int pad, PadButton button = PadButton::South);
 
 // Installs a platform for the length of a test and puts the previous one back.
 class PlatformScope {

@@ -1,0 +1,93 @@
+// pad.cpp -- which key each held controller button set, and the flags they hold down
+#include "app/pad.h"
+
+#include "app/keys.h"
+
+// Room for every button of seven pads held at once. A press with no room left sets nothing,
+// so no flag can be left down without a hold that will clear it.
+constexpr int holdRoom = 64;
+constexpr int noKey = -1;
+
+struct PadHold {
+    int pad;
+    PadButton button;
+    int key;
+};
+
+static PadHold holds[holdRoom];
+static int holdCount = 0;
+
+static int holdOf(int pad, PadButton button) {
+    for (int i = 0; i < holdCount; i++)
+        if (holds[i].pad == pad && holds[i].button == button) return i;
+    return -1;
+}
+
+static bool keyHeld(int key) {
+    for (int i = 0; i < holdCount; i++)
+        if (holds[i].key == key) return true;
+    return false;
+}
+
+// The hold goes, and its key's flag with it once nothing else holds that key.
+static void letGo(int index) {
+    const int key = holds[index].key;
+    holds[index] = holds[--holdCount];
+    if (!keyHeld(key)) keyDown[key] = false;
+}
+
+// Start and Back stand for the key that moves on from each screen; in play they do nothing, so a
+// held Start cannot carry into the next screen's choice.
+static int startKeyFor(GameState state) {
+    switch (state) {
+    case GameState::Menu:
+    case GameState::Help:
+    case GameState::Controls: return keyP;
+    case GameState::LevelCompleted: return keyC;
+    default: return noKey;
+    }
+}
+
+static int backKeyFor(GameState state) {
+    switch (state) {
+    case GameState::Help:
+    case GameState::Controls:
+    case GameState::GameOver:
+    case GameState::GameCompleted: return keyM;
+    default: return noKey;
+    }
+}
+
+int padKeyFor(PadButton button, GameState state) {
+    switch (button) {
+    case PadButton::DpadLeft:
+    case PadButton::StickLeft: return keyA;
+    case PadButton::DpadRight:
+    case PadButton::StickRight: return keyD;
+    case PadButton::South: return keyW;
+    case PadButton::East: return keyS;
+    case PadButton::West: return keySpace;
+    case PadButton::Start: return startKeyFor(state);
+    case PadButton::Back: return backKeyFor(state);
+    }
+    return noKey;
+}
+
+void padPressed(int pad, PadButton button) {
+    const int key = padKeyFor(button, gameState);
+    if (key == noKey || holdOf(pad, button) >= 0 || holdCount == holdRoom) return;
+    holds[holdCount++] = {pad, button, key};
+    keyDown[key] = true;
+}
+
+void padReleased(int pad, PadButton button) {
+    const int index = holdOf(pad, button);
+    if (index >= 0) letGo(index);
+}
+
+void padGone(int pad) {
+    for (int i = holdCount - 1; i >= 0; i--)
+        if (holds[i].pad == pad) letGo(i);
+}
+
+void forgetPadHolds() { holdCount = 0; }

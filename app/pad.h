@@ -1,0 +1,20 @@
+// pad.h -- game controllers' buttons as key flags: the key a button stands for, and who holds it
+//
+// The SDL layer reports a controller's buttons as PadDown/PadUp/PadGone events; windowProc hands
+// them here. A press sets the flag of the key its button stands for in the state of the moment
+// and remembers that key, so that the release clears that one even if the state has changed
+// since. A flag stays down while any button of any pad still holds it.
+#pragma once
+
+#include "app/platform.h"
+#include "flow/states.h"
+
+// The key a button stands for in this state, or -1 where it does nothing there.
+int padKeyFor(PadButton button, GameState state);
+
+void padPressed(int pad, PadButton button);
+void padReleased(int pad, PadButton button);
+void padGone(int pad);  // every key that pad held is let go
+
+// Nothing held any more, and no flag touched: for a game started afresh in the same process.
+void forgetPadHolds();

@@ -1,0 +1,105 @@
+// pad_test.cpp -- controller buttons as key flags: what each stands for where, and who holds a key
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include "app/keys.h"
+#include "app/pad.h"
+#include "app/window.h"
+#include "flow/states.h"
+#include "support/fake_platform.h"
+
+namespace {
+
+constexpr int noKey = -1;
+constexpr int firstPad = 3;
+constexpr int secondPad = 8;
+
+class Pad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        forgetPadHolds();
+        std::fill(std::begin(keyDown), std::end(keyDown), 0);
+        gameState = GameState::Menu;
+    }
+    void TearDown() override { gameState = GameState::Menu; }
+
+    static void down(int pad, PadButton button) { windowProc(padEvent(EventType::PadDown, pad, button)); }
+    static void up(int pad, PadButton button) { windowProc(padEvent(EventType::PadUp, pad, button)); }
+    static void gone(int pad) { windowProc(padEvent(EventType::PadGone, pad)); }
+
+    static int flagsDown() { return int(std::count(std::begin(keyDown), std::end(keyDown), 1)); }
+};
+
+// Every button in every state: the one flag it sets, and nothing left behind once it is let go.
+TEST_F(Pad, eachButtonSetsItsKeyForTheStateAndItsReleaseClearsIt) {
+    using enum PadButton;
+    using enum GameState;
+    const struct {
+        GameState state;
+        int start, back;
+    } screens[] = {
+        {Menu, keyP, noKey},       {Help, keyP, keyM},     {Controls, keyP, keyM},         {Playing, noKey, noKey},
+        {GameOver, noKey, keyM},   {LevelCompleted, keyC, noKey}, {GameCompleted, noKey, keyM},
+    };
+    for (const auto& screen : screens) {
+        const struct {
+            PadButton button;
+            int key;
+        } buttons[] = {
+            {DpadLeft, keyA}, {StickLeft, keyA}, {DpadRight, keyD}, {StickRight, keyD}, {South, keyW},
+            {East, keyS},     {West, keySpace},  {Start, screen.start}, {Back, screen.back},
+        };
+        for (const auto& b : buttons) {
+            SCOPED_TRACE(testing::Message() << "state " << int(screen.state) << ", button " << int(b.button));
+            gameState = screen.state;
+            down(firstPad, b.button);
+            if (b.key == noKey) {
+                EXPECT_EQ(flagsDown(), 0);
+            } else {
+                EXPECT_EQ(flagsDown(), 1);
+                EXPECT_TRUE(keyDown[b.key]);
+            }
+            up(firstPad, b.button);
+            EXPECT_EQ(flagsDown(), 0);
+        }
+    }
+}
+
+// Start on the menu holds P; the screen it leads to must not turn its release into another key's.
+TEST_F(Pad, aReleaseClearsTheKeyItsPressSetWhateverTheStateIsNow) {
+    down(firstPad, PadButton::Start);
+    gameState = GameState::LevelCompleted;
+    keyDown[keyC] = true;  // held on the keyboard
+    up(firstPad, PadButton::Start);
+    EXPECT_FALSE(keyDown[keyP]);
+    EXPECT_TRUE(keyDown[keyC]);
+
+    gameState = GameState::Playing;  // Start stands for nothing here, so its release clears nothing
+    keyDown[keyP] = true;
+    down(firstPad, PadButton::Start);
+    gameState = GameState::Menu;
+    up(firstPad, PadButton::Start);
+    EXPECT_TRUE(keyDown[keyP]);
+}
+
+TEST_F(Pad, aKeyHeldByTwoButtonsOrTwoPadsClearsOnlyWhenTheLastLetsGo) {
+    gameState = GameState::Playing;
+    down(firstPad, PadButton::DpadLeft);
+    down(firstPad, PadButton::StickLeft);
+    down(secondPad, PadButton::DpadLeft);
+    down(firstPad, PadButton::DpadLeft);  // a second press of a held button adds no hold
+    down(firstPad, PadButton::South);
+    up(firstPad, PadButton::DpadLeft);
+    EXPECT_TRUE(keyDown[keyA]);
+    gone(firstPad);  // takes the stick's hold and the stroke, not the other pad's
+    EXPECT_TRUE(keyDown[keyA]);
+    EXPECT_FALSE(keyDown[keyW]);
+    up(firstPad, PadButton::StickLeft);  // already let go with its pad
+    EXPECT_TRUE(keyDown[keyA]);
+    up(secondPad, PadButton::DpadLeft);
+    EXPECT_EQ(flagsDown(), 0);
+}
+
+}  // namespace
