@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-
 HeadlessPlatform::HeadlessPlatform(float frameSeconds)
     : step_(int64_t(std::lround(double(frameSeconds) * double(stepsPerSecond)))) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    // The offscreen window never has the keyboard, and SDL drops a controller's presses for a
+    // game without it.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
 }
 
 void HeadlessPlatform::queueEvent(const PlatformEvent& event) {
@@ -35,10 +37,27 @@ void HeadlessPlatform::release(int key) {
 
 bool HeadlessPlatform::changeDisplayMode(int, int, int) { return offerDisplayMode; }
 
-bool HeadlessPlatform::pollEvent(PlatformEvent& event) {
+// Controllers' events go through the real platform's translation, one SDL event at a time
+// while none of ours waits, as there; the offscreen window's own events mean nothing here.
+void HeadlessPlatform::takeControllerEvents() {
     SDL_PumpEvents();
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // the offscreen window's own events mean nothing here
-    return script_.pop(event);
+    constexpr Uint32 firstPadEvent = SDL_CONTROLLERAXISMOTION;
+    constexpr Uint32 lastPadEvent = SDL_CONTROLLERDEVICEREMAPPED;
+    SDL_Event sdl;
+    while (!hasPending() && SDL_PeepEvents(&sdl, 1, SDL_GETEVENT, firstPadEvent, lastPadEvent) == 1)
+        translateController(sdl);
+    SDL_FlushEvents(SDL_FIRSTEVENT, firstPadEvent - 1);
+    SDL_FlushEvents(lastPadEvent + 1, SDL_LASTEVENT);
+}
+
+bool HeadlessPlatform::hasQueuedEvents() {
+    takeControllerEvents();
+    return hasPending() || !script_.empty();
+}
+
+bool HeadlessPlatform::pollEvent(PlatformEvent& event) {
+    takeControllerEvents();
+    return takePending(event) || script_.pop(event);
 }
 
 void HeadlessPlatform::postQuit(int code) {

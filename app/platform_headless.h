@@ -2,8 +2,10 @@
 //
 // The window and its OpenGL context are real (SDL's offscreen driver, no display needed); the
 // counter moves by a fixed step at every reading, so every frame takes exactly that step; events
-// come only from press/release; message boxes are answered at once and remembered. Tests, the
-// autopilot and the benchmarks run the game through this, pass by pass, with runPass().
+// come from press/release and from game controllers (SDL's virtual ones, in tests), made into
+// ours as the real platform makes them, and from nothing else; message boxes are answered at
+// once and remembered. Tests, the autopilot and the benchmarks run the game through this, pass
+// by pass, with runPass().
 #pragma once
 
 #include "app/platform_sdl.h"
@@ -17,7 +19,7 @@ public:
     void press(int key);    // queues a key-down event
     void release(int key);  // queues a key-up event
     void queueEvent(const PlatformEvent& event);
-    bool hasQueuedEvents() const { return !script_.empty(); }
+    bool hasQueuedEvents();  // scripted or from a controller: a pass will hand one out
 
     // What message boxes answer, and the last one shown.
     MessageAnswer answer = MessageAnswer::No;
@@ -36,6 +38,9 @@ public:
 
 private:
     static constexpr int scriptRoom = 64;
+
+    void takeControllerEvents();
+
     int64_t now_ = 0;
     int64_t step_;
     EventQueue<scriptRoom> script_;

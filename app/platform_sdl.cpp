@@ -57,6 +57,117 @@ int virtualKeyFor(int sdlKeycode) {
     }
 }
 
+// ---- controllers ----
+
+// Pushed this far (of 32767) the stick holds its side; it lets go only back inside the smaller
+// bound, so that a stick resting near the first does not chatter.
+constexpr int stickPressAt = 12000;
+constexpr int stickReleaseAt = 8000;
+
+// -1 left, 1 right, 0 in the dead zone, after this reading of the axis, from the side it was on.
+static int stickSideFor(int side, int axisValue) {
+    if (axisValue <= -stickPressAt) return -1;
+    if (axisValue >= stickPressAt) return 1;
+    if (side < 0 && axisValue <= -stickReleaseAt) return -1;
+    if (side > 0 && axisValue >= stickReleaseAt) return 1;
+    return 0;
+}
+
+// SDL names face buttons by place (south is A on an Xbox pad) once button labels are off.
+bool padButtonFor(int sdlButton, PadButton& button) {
+    switch (sdlButton) {
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: button = PadButton::DpadLeft; return true;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: button = PadButton::DpadRight; return true;
+    case SDL_CONTROLLER_BUTTON_A: button = PadButton::South; return true;
+    case SDL_CONTROLLER_BUTTON_B: button = PadButton::East; return true;
+    case SDL_CONTROLLER_BUTTON_X: button = PadButton::West; return true;
+    case SDL_CONTROLLER_BUTTON_START: button = PadButton::Start; return true;
+    case SDL_CONTROLLER_BUTTON_BACK: button = PadButton::Back; return true;
+    default: return false;
+    }
+}
+
+SdlPlatform::~SdlPlatform() {
+    for (Controller& controller : controllers_)
+        if (controller.handle) SDL_GameControllerClose(controller.handle);
+    if (controllersStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void SdlPlatform::startControllers() {
+    if (controllersStarted_) return;
+    // By place, not by label: south is the stroke on every make of pad.
+    SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
+    controllersStarted_ = true;
+    // A subsystem someone else already started sends no plug-in events for what is there.
+    for (int i = 0, count = SDL_NumJoysticks(); i < count; i++) openController(i);
+}
+
+SdlPlatform::Controller* SdlPlatform::controllerOf(SDL_JoystickID id) {
+    for (Controller& controller : controllers_)
+        if (controller.handle && controller.id == id) return &controller;
+    return nullptr;
+}
+
+void SdlPlatform::openController(int deviceIndex) {
+    if (!SDL_IsGameController(deviceIndex)) return;
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    if (id < 0 || controllerOf(id)) return;  // opened at start and announced again
+    for (Controller& controller : controllers_) {
+        if (controller.handle) continue;
+        controller.handle = SDL_GameControllerOpen(deviceIndex);
+        controller.id = id;
+        controller.stickSide = 0;
+        return;
+    }
+}
+
+void SdlPlatform::queuePad(EventType type, SDL_JoystickID pad, PadButton button) {
+    PlatformEvent event{type};
+    event.pad = int(pad);
+    event.button = button;
+    queue(event);
+}
+
+// A stick flung from one side to the other lets go of the first before it holds the second.
+void SdlPlatform::moveStick(Controller& controller, int axisValue) {
+    const int side = stickSideFor(controller.stickSide, axisValue);
+    if (side == controller.stickSide) return;
+    if (controller.stickSide < 0) queuePad(EventType::PadUp, controller.id, PadButton::StickLeft);
+    if (controller.stickSide > 0) queuePad(EventType::PadUp, controller.id, PadButton::StickRight);
+    if (side < 0) queuePad(EventType::PadDown, controller.id, PadButton::StickLeft);
+    if (side > 0) queuePad(EventType::PadDown, controller.id, PadButton::StickRight);
+    controller.stickSide = side;
+}
+
+bool SdlPlatform::translateController(const SDL_Event& sdl) {
+    switch (sdl.type) {
+    case SDL_CONTROLLERDEVICEADDED: openController(sdl.cdevice.which); return true;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        if (Controller* controller = controllerOf(sdl.cdevice.which)) {
+            SDL_GameControllerClose(controller->handle);
+            *controller = Controller{};
+            PlatformEvent gone{EventType::PadGone};
+            gone.pad = int(sdl.cdevice.which);
+            queue(gone);
+        }
+        return true;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+        PadButton button;
+        if (controllerOf(sdl.cbutton.which) && padButtonFor(sdl.cbutton.button, button))
+            queuePad(sdl.type == SDL_CONTROLLERBUTTONDOWN ? EventType::PadDown : EventType::PadUp, sdl.cbutton.which,
+                     button);
+        return true;
+    }
+    case SDL_CONTROLLERAXISMOTION:
+        if (sdl.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+            if (Controller* controller = controllerOf(sdl.caxis.which)) moveStick(*controller, sdl.caxis.value);
+        return true;
+    default: return false;
+    }
+}
+
 // ---- window and context ----
 
 // The drivers that show nothing are for tests and tools that ask for them by name; a player
@@ -77,6 +188,7 @@ bool SdlPlatform::registerWindowClass() {
         return false;
     }
     videoStarted_ = true;
+    startControllers();
     return true;
 }
 
@@ -284,7 +396,7 @@ bool SdlPlatform::pollEvent(PlatformEvent& event) {
             }
             break;
         case SDL_QUIT: queue({EventType::CloseRequested}); break;
-        default: break;
+        default: translateController(sdl); break;
         }
     }
     return pending_.pop(event);

@@ -3,10 +3,14 @@
 
 #include "app/platform.h"
 
+#include <SDL2/SDL_events.h>
+#include <SDL2/SDL_gamecontroller.h>
 #include <SDL2/SDL_video.h>
 
 class SdlPlatform : public Platform {
 public:
+    ~SdlPlatform() override;  // closes the controllers it opened
+
     bool registerWindowClass() override;
     bool unregisterWindowClass() override;
     bool changeDisplayMode(int width, int height, int colourBits) override;
@@ -40,10 +44,31 @@ public:
 
     SDL_Window* window() const { return window_; }  // for tests that post events to it
 
+protected:
+    // The game-controller subsystem, opened with the video and kept for the whole run: every
+    // controller there is opened, and later ones as they are plugged in. Without it (no
+    // /dev/input, as in a container) there are simply no controllers.
+    void startControllers();
+    // A controller's SDL event made into ours: true if it was one, whether or not it meant anything.
+    bool translateController(const SDL_Event& sdl);
+    bool hasPending() const { return !pending_.empty(); }
+    bool takePending(PlatformEvent& event) { return pending_.pop(event); }
+
 private:
     static constexpr int pendingRoom = 8;  // events made from SDL's, waiting to be handed out
+    static constexpr int controllerRoom = 16;  // controllers open at once; more are left unopened
+
+    struct Controller {
+        SDL_GameController* handle = nullptr;
+        SDL_JoystickID id = -1;
+        int stickSide = 0;  // -1 left, 1 right, 0 in the dead zone
+    };
 
     void queue(const PlatformEvent& event);
+    void queuePad(EventType type, SDL_JoystickID pad, PadButton button);
+    void openController(int deviceIndex);
+    Controller* controllerOf(SDL_JoystickID id);
+    void moveStick(Controller& controller, int axisValue);
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
@@ -51,6 +76,8 @@ private:
     bool modeWanted_ = false;  // a full-screen mode was found and is to be set on the window
     SDL_DisplayMode mode_ = {};
     EventQueue<pendingRoom> pending_;
+    bool controllersStarted_ = false;
+    Controller controllers_[controllerRoom];
 };
 
 // The virtual-key code of an SDL key, or -1 for a key the game has no code for.
@@ -58,3 +85,6 @@ int virtualKeyFor(int sdlKeycode);
 
 // The first of the display's modes with this size and at least 16 bits, or -1.
 int displayModeFor(const SDL_DisplayMode* modes, int count, int width, int height);
+
+// The pad's name for an SDL controller button, or false for a button the game does not use.
+bool padButtonFor(int sdlButton, PadButton& button);

@@ -25,6 +25,29 @@ TEST(KeyTranslation, keysMapToTheirVirtualKeyCodes) {
     for (const auto& c : cases) EXPECT_EQ(virtualKeyFor(c.sdl), c.virtualKey) << SDL_GetKeyName(c.sdl);
 }
 
+TEST(PadButtons, theFaceButtonsByPlaceTheDpadsSidesStartAndBackAreTheGamesAndNoOthers) {
+    using enum PadButton;
+    const struct {
+        SDL_GameControllerButton sdl;
+        bool used;
+        PadButton pad;
+    } cases[] = {
+        {SDL_CONTROLLER_BUTTON_A, true, South},           {SDL_CONTROLLER_BUTTON_B, true, East},
+        {SDL_CONTROLLER_BUTTON_X, true, West},            {SDL_CONTROLLER_BUTTON_Y, false, South},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, true, DpadLeft}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true, DpadRight},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, false, South},    {SDL_CONTROLLER_BUTTON_START, true, Start},
+        {SDL_CONTROLLER_BUTTON_BACK, true, Back},         {SDL_CONTROLLER_BUTTON_GUIDE, false, South},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false, South},
+    };
+    for (const auto& c : cases) {
+        PadButton pad = South;
+        EXPECT_EQ(padButtonFor(c.sdl, pad), c.used) << SDL_GameControllerGetStringForButton(c.sdl);
+        if (c.used) {
+            EXPECT_EQ(pad, c.pad) << SDL_GameControllerGetStringForButton(c.sdl);
+        }
+    }
+}
+
 // X11 desktops list 24-bit-deep modes only, so the toggle's 16-bit request must still find its size.
 TEST(DisplayModes, aSizeIsOfferedAtAnyDepthOfSixteenBitsOrMoreAndOnlyAtThatSize) {
     const SDL_DisplayMode modes[] = {
