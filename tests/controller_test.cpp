@@ -90,6 +90,33 @@ TEST_F(Controllers, startOnTheMenuPlaysAndItsReleaseLeavesNoKeyDown) {
     EXPECT_FALSE(keyDown[keyP]);
 }
 
+// Every screen a game passes through is left with the pad alone.
+TEST_F(Controllers, startAndBackLeadOnFromEveryScreenThatWaitsForThem) {
+    ASSERT_TRUE(plugIn());
+    const struct {
+        GameState from;
+        SDL_GameControllerButton button;
+        GameState to;
+        int level;  // after it: the second level begun, and the first again after the game over
+    } screens[] = {
+        {GameState::Help, SDL_CONTROLLER_BUTTON_BACK, GameState::Menu, 0},
+        {GameState::Controls, SDL_CONTROLLER_BUTTON_START, GameState::Playing, 0},
+        {GameState::LevelCompleted, SDL_CONTROLLER_BUTTON_START, GameState::Playing, 1},
+        {GameState::GameOver, SDL_CONTROLLER_BUTTON_BACK, GameState::Menu, 0},
+        {GameState::GameCompleted, SDL_CONTROLLER_BUTTON_BACK, GameState::Menu, 0},
+    };
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(testing::Message() << "from state " << int(screen.from));
+        gameState = screen.from;
+        pad.button(screen.button, true);
+        game.frames(1);
+        EXPECT_EQ(gameState, screen.to);
+        EXPECT_EQ(levelIndex, screen.level);
+        pad.button(screen.button, false);
+        game.settle();
+    }
+}
+
 // What the world holds that steering and throwing change.
 struct WorldAfter {
     Player craft;
