@@ -37,7 +37,7 @@ echo "test-package: ${#files[@]} files installed; Depends: $(dpkg-query -W -f '$
 
 # What the check itself runs; the game does not need it.
 apt-get install -y -qq --no-install-recommends xvfb xauth xdotool x11-utils xfonts-base imagemagick \
-  procps python3 libx11-6 libxfixes3 >/dev/null
+  procps python3 python3-xlib libx11-6 >/dev/null
 python3 tests/e2e/e2e.py start_from_root --binary /usr/games/tarvenna
 
 echo "test-package: removing the package"
