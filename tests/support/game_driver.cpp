@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 
+#include "app/audio_sdl.h"
 #include "app/loop.h"
 #include "app/timer.h"
 #include "app/window.h"
@@ -51,9 +52,10 @@ static int keepLoaded(dl_phdr_info* info, size_t, void*) {
     return 0;
 }
 
-bool GameDriver::start(float frameSeconds) {
+bool GameDriver::start(float frameSeconds, bool withSound) {
     if (gameRunning) destroyWindow();
     gameRunning = false;
+    stopSound();
     headlessPlatform.emplace(frameSeconds);
 
     std::fill(std::begin(keyDown), std::end(keyDown), 0);
@@ -66,7 +68,9 @@ bool GameDriver::start(float frameSeconds) {
     animFrame = 0;
     setGameRandomState(startRandomState);
     gameState = GameState::Menu;
+    reportedSounds.clear();
 
+    if (withSound) headlessPlatform->startSound();
     if (!startGameOn(*headlessPlatform)) return false;
     gameRunning = true;
     dl_iterate_phdr(keepLoaded, nullptr);
@@ -155,6 +159,13 @@ uint32_t GameDriver::framePrimitives() {
     glGetQueryObjectuiv(query, GL_QUERY_RESULT, &submitted);
     glDeleteQueries(1, &query);
     return submitted;
+}
+
+// ---- sound ----
+
+void soundIntoFile(const std::string& file) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
 }
 
 // ---- pictures ----

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/platform_headless.h"
@@ -16,9 +17,10 @@ public:
     // Ends whatever an earlier test left running and starts the program afresh: the globals as a
     // new process has them (the random generator at its start included), the start question
     // answered No, the first 800 x 600 window, then a few Menu frames so that frameDelta is one
-    // whole frame step: every frame takes exactly frameSeconds. False if the scene could not be
+    // whole frame step: every frame takes exactly frameSeconds. With sound, the audio is opened
+    // first, as the game opens it (see soundIntoFile). False if the scene could not be
     // initialised (Data/ missing?).
-    bool start(float frameSeconds = driverFrameSeconds);
+    bool start(float frameSeconds = driverFrameSeconds, bool withSound = false);
     bool running() const;
     HeadlessPlatform& headless();
 
@@ -49,6 +51,10 @@ public:
     uint32_t framePrimitives();
     bool canCountPrimitives() const;
 };
+
+// SDL's disk driver as the sound card, for a start with sound: the real mix is written to file
+// (/dev/null where only the mixing matters) at about the pace a card would take it.
+void soundIntoFile(const std::string& file);
 
 // A colour with components 0 to 255, as floats so that filtering and blending can be followed.
 struct Colour {
