@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "app/audio_sdl.h"
 #include "app/keys.h"
 #include "flow/states.h"
 #include "game/orb.h"
@@ -197,6 +198,47 @@ protected:
         }
     }
 
+    // A busy stretch of play, watched from its first warmed-up frame.
+    void expectQuietBusyPlay() {
+        game.play();
+        busyStage();
+        Watch first;
+        game.frames(warmUpPasses);
+        const Watched warmUp = first.stop();
+        EXPECT_EQ(warmUp.fromGame, 0) << warmUp.requesters;
+
+        // What the stretch went through, gathered without allocating.
+        int throwsSeen = 0, shotsSeen = 0, burstsSeen = 0, dyingSeen = 0;
+        Watch watch;
+        for (int pass = 0; pass < playPasses; pass++) {
+            const int phase = pass % 120;
+            if (phase == 0) game.press(keyD);
+            if (phase == 50) game.release(keyD);
+            if (phase == 60) game.press(keyA);
+            if (phase == 110) game.release(keyA);
+            if (pass % 20 == 0) game.press(keyW);
+            if (pass % 20 == 5) game.release(keyW);
+            if (pass % 15 == 0) game.press(keySpace);
+            if (pass % 15 == 3) game.release(keySpace);
+            if (pass % 90 == 45) game.press(keyS);
+            if (pass % 90 == 60) game.release(keyS);
+            game.frames(1);
+            for (int i = 0; i < currentLevel.orbCount; i++) throwsSeen += currentLevel.orbAt(i).isThrown();
+            for (int i = 0; i < projectileCount(); i++) {
+                shotsSeen += projectileAt(i).isFlying();
+                burstsSeen += projectileAt(i).isBursting();
+            }
+            for (int i = 0; i < currentLevel.virusCount; i++) dyingSeen += currentLevel.virusAt(i).isDying();
+        }
+        const Watched counted = watch.stop();
+        EXPECT_EQ(counted.total, 0) << counted.requesters;
+        EXPECT_EQ(gameState, GameState::Playing);
+        EXPECT_GT(throwsSeen, 0);
+        EXPECT_GT(shotsSeen, 0);
+        EXPECT_GT(burstsSeen, 0);
+        EXPECT_GT(dyingSeen, 0);
+    }
+
     GameDriver game;
 };
 
@@ -222,44 +264,22 @@ TEST_F(Allocations, framesOfEveryScreenAllocateNothing) {
 }
 
 // Steering, strokes, throws, shots flying and bursting, viruses dying: all from fixed storage.
-TEST_F(Allocations, framesOfBusyPlayAllocateNothing) {
-    game.play();
-    busyStage();
-    Watch first;
-    game.frames(warmUpPasses);
-    const Watched warmUp = first.stop();
-    EXPECT_EQ(warmUp.fromGame, 0) << warmUp.requesters;
+TEST_F(Allocations, framesOfBusyPlayAllocateNothing) { expectQuietBusyPlay(); }
 
-    // What the stretch went through, gathered without allocating.
-    int throwsSeen = 0, shotsSeen = 0, burstsSeen = 0, dyingSeen = 0;
-    Watch watch;
-    for (int pass = 0; pass < playPasses; pass++) {
-        const int phase = pass % 120;
-        if (phase == 0) game.press(keyD);
-        if (phase == 50) game.release(keyD);
-        if (phase == 60) game.press(keyA);
-        if (phase == 110) game.release(keyA);
-        if (pass % 20 == 0) game.press(keyW);
-        if (pass % 20 == 5) game.release(keyW);
-        if (pass % 15 == 0) game.press(keySpace);
-        if (pass % 15 == 3) game.release(keySpace);
-        if (pass % 90 == 45) game.press(keyS);
-        if (pass % 90 == 60) game.release(keyS);
-        game.frames(1);
-        for (int i = 0; i < currentLevel.orbCount; i++) throwsSeen += currentLevel.orbAt(i).isThrown();
-        for (int i = 0; i < projectileCount(); i++) {
-            shotsSeen += projectileAt(i).isFlying();
-            burstsSeen += projectileAt(i).isBursting();
-        }
-        for (int i = 0; i < currentLevel.virusCount; i++) dyingSeen += currentLevel.virusAt(i).isDying();
+// The same with the sound open: starting each pass's sounds, and the audio thread mixing them
+// meanwhile, take nothing from the heap either.
+class AllocationsWithSound : public Allocations {
+protected:
+    void SetUp() override {
+        soundIntoFile("/dev/null");
+        ASSERT_TRUE(game.start(driverFrameSeconds, true)) << "the scene did not initialise";
+        ASSERT_TRUE(soundOpen()) << "SDL's disk audio did not open";
     }
-    const Watched counted = watch.stop();
-    EXPECT_EQ(counted.total, 0) << counted.requesters;
-    EXPECT_EQ(gameState, GameState::Playing);
-    EXPECT_GT(throwsSeen, 0);
-    EXPECT_GT(shotsSeen, 0);
-    EXPECT_GT(burstsSeen, 0);
-    EXPECT_GT(dyingSeen, 0);
+};
+
+TEST_F(AllocationsWithSound, framesOfBusyPlayAllocateNothing) {
+    expectQuietBusyPlay();
+    EXPECT_GT(soundFramesMixed(), 0);
 }
 
 // Rebuilding the levels, copying one and re-initialising the scene are not per frame, but they

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/audio_sdl.h"
 #include "app/keys.h"
 #include "app/timer.h"
 #include "app/window.h"
@@ -113,9 +114,11 @@ private:
     uint32_t state_ = keySeed;
 };
 
-std::vector<std::string> checkpointsOfTheRun() {
+std::vector<std::string> checkpointsOfTheRun(bool withSound) {
     GameDriver game;
-    if (!game.start()) return {"the game did not start"};
+    if (withSound) soundIntoFile("/dev/null");
+    if (!game.start(driverFrameSeconds, withSound)) return {"the game did not start"};
+    if (withSound && !soundOpen()) return {"SDL's disk audio did not open"};
     ScriptDice dice;
     bool down[keyTableSize] = {};
     Hash hash;
@@ -141,8 +144,24 @@ std::vector<std::string> checkpointsOfTheRun() {
     return checkpoints;
 }
 
+std::vector<std::string> recordedCheckpoints() {
+    std::ifstream in(hashesPath);
+    std::vector<std::string> recorded;
+    for (std::string line; std::getline(in, line);) recorded.push_back(line);
+    return recorded;
+}
+
+void expectTheRecordedRun(const std::vector<std::string>& run) {
+    const std::vector<std::string> recorded = recordedCheckpoints();
+    ASSERT_FALSE(recorded.empty()) << "no " << hashesPath << " (run from the repository root)";
+    ASSERT_EQ(recorded.size(), run.size());
+    for (size_t i = 0; i < run.size(); i++)
+        ASSERT_EQ(run[i], recorded[i]) << "the world first differs from the recorded run within the "
+                                       << checkpointPasses << " passes up to this checkpoint";
+}
+
 TEST(Replay, theSameKeysGiveTheSameWorldOnEveryPassAsTheRecordedRun) {
-    const std::vector<std::string> run = checkpointsOfTheRun();
+    const std::vector<std::string> run = checkpointsOfTheRun(false);
     ASSERT_EQ(run.size(), size_t(replayPasses / checkpointPasses)) << run.front();
 
     if (std::getenv("TARVENNA_REPLAY_RECORD")) {
@@ -151,14 +170,15 @@ TEST(Replay, theSameKeysGiveTheSameWorldOnEveryPassAsTheRecordedRun) {
         ASSERT_TRUE(out.good()) << "could not write " << hashesPath;
         GTEST_SKIP() << "recorded " << hashesPath;
     }
-    std::ifstream in(hashesPath);
-    ASSERT_TRUE(in.good()) << "no " << hashesPath << " (run from the repository root)";
-    std::vector<std::string> recorded;
-    for (std::string line; std::getline(in, line);) recorded.push_back(line);
-    ASSERT_EQ(recorded.size(), run.size());
-    for (size_t i = 0; i < run.size(); i++)
-        ASSERT_EQ(run[i], recorded[i]) << "the world first differs from the recorded run within the "
-                                       << checkpointPasses << " passes up to this checkpoint";
+    expectTheRecordedRun(run);
+}
+
+// The sound is mixed on its own thread from what the passes report: the world never hears of it.
+TEST(Replay, theRunWithTheSoundOpenGivesTheSameWorldOnEveryPass) {
+    if (std::getenv("TARVENNA_REPLAY_RECORD")) GTEST_SKIP() << "the run without sound records";
+    const std::vector<std::string> run = checkpointsOfTheRun(true);
+    ASSERT_EQ(run.size(), size_t(replayPasses / checkpointPasses)) << run.front();
+    expectTheRecordedRun(run);
 }
 
 }  // namespace
