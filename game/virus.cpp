@@ -149,48 +149,78 @@ void Virus::move(float px, float py, float dt) {
 }
 
 bool Virus::jumpIfDue() {
-    if (jumpAt > timer) return false;
+    if (kind != VirusKind::Hopper || jumpAt > timer) return false;
     jumpAt = hopperDone;
     vy = hopperJumpSpeed;
     return true;
 }
 
-// Jump, shot and restart are one per frame, in that order of precedence, so a jump and a shot
-// that fall due together leave in consecutive frames.
-static void actHopper(Virus& virus, float px, float py) {
-    if (virus.jumpIfDue()) return;
-    if (virus.shootAt <= virus.timer) {
-        virus.shootAt = hopperDone;
-        const Offset toCraft = offsetToward(virus.x, virus.y, px, py);
-        spawnProjectile(ProjectileKind::HopperShot, virus.x, virus.y, hopperShotSpeed * toCraft.dx / toCraft.length,
-                        hopperShotSpeed * toCraft.dy / toCraft.length);
-    } else if (virus.timer >= hopperCycle) {
-        virus.jumpAt = static_cast<float>(gameRandomBelow(hopperJumpChoices) + hopperJumpEarliest);
-        virus.shootAt = static_cast<float>(gameRandomBelow(hopperShotChoices) + hopperShotEarliest);
-        virus.timer = 0.0f;
+// A Hopper's jump and shot are one per frame, the jump first, so a jump and a shot that fall due
+// together leave in consecutive frames.
+bool Virus::shotDue() const {
+    switch (kind) {
+    case VirusKind::Stalker: return timer >= stalkerFirePeriod;
+    case VirusKind::Spinner: return timer >= spinnerFirePeriod;
+    case VirusKind::Hopper: return jumpAt > timer && shootAt <= timer;
+    case VirusKind::Drifter:
+    case VirusKind::Barrier: break;
+    }
+    return false;
+}
+
+Projectile Virus::nextShot(float px, float py) const {
+    Projectile shot;
+    switch (kind) {
+    case VirusKind::Stalker: {
+        const Heading away = awayFromCraft(*this, px, py);
+        shot.launch(ProjectileKind::StalkerShot, x, y, -stalkerShotSpeed * away.ux, -stalkerShotSpeed * away.uy);
+        break;
+    }
+    case VirusKind::Spinner: {
+        const float angle = fireAngle + spinnerTurn;  // the turn afterShot makes
+        shot.launch(ProjectileKind::SpinnerShot, x, y, std::cos(angle) * spinnerShotSpeed,
+                    std::sin(angle) * spinnerShotSpeed);
+        break;
+    }
+    case VirusKind::Hopper: {
+        const Offset toCraft = offsetToward(x, y, px, py);
+        shot.launch(ProjectileKind::HopperShot, x, y, hopperShotSpeed * toCraft.dx / toCraft.length,
+                    hopperShotSpeed * toCraft.dy / toCraft.length);
+        break;
+    }
+    case VirusKind::Drifter:
+    case VirusKind::Barrier: break;
+    }
+    return shot;
+}
+
+void Virus::afterShot() {
+    switch (kind) {
+    case VirusKind::Stalker: timer -= stalkerFirePeriod; break;
+    case VirusKind::Spinner:
+        timer -= spinnerFirePeriod;
+        fireAngle += spinnerTurn;
+        break;
+    case VirusKind::Hopper: shootAt = hopperDone; break;
+    case VirusKind::Drifter:
+    case VirusKind::Barrier: break;
     }
 }
 
+static void startHopperCycle(Virus& virus) {
+    virus.jumpAt = static_cast<float>(gameRandomBelow(hopperJumpChoices) + hopperJumpEarliest);
+    virus.shootAt = static_cast<float>(gameRandomBelow(hopperShotChoices) + hopperShotEarliest);
+    virus.timer = 0.0f;
+}
+
+// A Hopper starts its next cycle only in a frame in which it neither jumps nor fires.
 void Virus::act(float px, float py) {
-    switch (kind) {
-    case VirusKind::Stalker:
-        if (timer >= stalkerFirePeriod) {
-            const Heading away = awayFromCraft(*this, px, py);
-            spawnProjectile(ProjectileKind::StalkerShot, x, y, -stalkerShotSpeed * away.ux, -stalkerShotSpeed * away.uy);
-            timer -= stalkerFirePeriod;
-        }
-        break;
-    case VirusKind::Spinner:
-        if (timer >= spinnerFirePeriod) {
-            timer -= spinnerFirePeriod;
-            fireAngle += spinnerTurn;
-            spawnProjectile(ProjectileKind::SpinnerShot, x, y, std::cos(fireAngle) * spinnerShotSpeed,
-                            std::sin(fireAngle) * spinnerShotSpeed);
-        }
-        break;
-    case VirusKind::Hopper: actHopper(*this, px, py); break;
-    case VirusKind::Drifter:
-    case VirusKind::Barrier: break;
+    if (shotDue()) {
+        const Projectile shot = nextShot(px, py);
+        spawnProjectile(shot.kind, shot.x, shot.y, shot.vx, shot.vy);
+        afterShot();
+    } else if (kind == VirusKind::Hopper && !jumpIfDue() && timer >= hopperCycle) {
+        startHopperCycle(*this);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "game/projectile.h"
 #include "world/level.h"
 
 enum class VirusKind : int32_t {
@@ -50,7 +51,13 @@ struct Virus {
     void update(float px, float py, float dt);
     void move(float px, float py, float dt);  // the motion alone, as a Dying virus keeps it up
     void act(float px, float py);     // Stalker and Spinner shots; the Hopper's jump, shot and new cycle
-    bool jumpIfDue();                 // Hopper: the cycle's jump, once its time has come
+    bool jumpIfDue();                 // Hopper: the cycle's jump, once its time has come; no other kind jumps
+    // The shot act fires this frame, taken apart so that a forecast can run it on a copy without
+    // spawning anything: whether one is due, the shot itself toward the craft at (px, py), and
+    // the firing clock after it.
+    bool shotDue() const;
+    Projectile nextShot(float px, float py) const;  // a free slot for a kind that never fires
+    void afterShot();
     void activate();
     void die();
     void damage(int n);               // no phase test: a Dying virus dies again

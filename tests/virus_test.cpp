@@ -446,6 +446,70 @@ TEST_F(Viruses, containsAndPushOutUseEachKindsRadius) {
     }
 }
 
+// ---- the shot taken apart, as a forecast runs it on a copy
+
+// A virus at (10, 20) and the craft at (-30, 50): 50 apart along (-0.8, 0.6). The pieces
+// spawn nothing and draw nothing; a Hopper whose jump is due fires in a later frame.
+TEST_F(Viruses, shotDueNextShotAndAfterShotWithoutFiring) {
+    struct Case {
+        const char* name;
+        Virus virus;
+        bool due;
+        ProjectileKind kind = ProjectileKind::StalkerShot;  // the shot
+        double vx = 0.0;
+        double vy = 0.0;
+        float timer = 0.0f;                                 // the clock after it
+        float fireAngle = 0.0f;
+        float shootAt = 0.0f;
+    };
+    Virus spinner = active(Virus(VirusKind::Spinner, 10.0f, 20.0f, 0.0f), 0.33f);
+    spinner.fireAngle = 1.0f;
+    Virus hopperJumping = active(Virus(VirusKind::Hopper, 10.0f, 20.0f), 10.0f);
+    Virus hopperShooting = hopperJumping;
+    hopperShooting.jumpAt = 1000000.0f;
+    const Case cases[] = {
+        {"Stalker on time", active(Virus(VirusKind::Stalker, 10.0f, 20.0f), 1.0f), true,
+         ProjectileKind::StalkerShot, -300.0, 225.0, 0.0f, 0.0f, 0.0f},
+        {"Spinner on time", spinner, true, ProjectileKind::SpinnerShot, 475.0 * std::cos(1.75),
+         475.0 * std::sin(1.75), 0.0f, 1.75f, 0.0f},
+        {"Hopper shooting", hopperShooting, true, ProjectileKind::HopperShot, -240.0, 180.0, 10.0f, 0.0f,
+         1000000.0f},
+        {"Stalker early", active(Virus(VirusKind::Stalker, 10.0f, 20.0f), 0.9f), false},
+        {"Hopper jumping first", hopperJumping, false},
+        {"Drifter", active(Virus(VirusKind::Drifter, 10.0f, 20.0f, 0.0f), 5.0f), false},
+        {"Barrier", active(Virus(VirusKind::Barrier, 10.0f, 20.0f), 5.0f), false},
+    };
+    for (const Case& c : cases) {
+        Virus virus = c.virus;
+        const uint32_t draws = gameRandomState();
+        ASSERT_EQ(virus.shotDue(), c.due) << c.name;
+        const Projectile shot = virus.nextShot(-30.0f, 50.0f);
+        EXPECT_TRUE(liveShots().empty()) << c.name;
+        const bool neverFires = c.virus.kind == VirusKind::Drifter || c.virus.kind == VirusKind::Barrier;
+        EXPECT_EQ(shot.isFree(), neverFires) << c.name;
+        if (!c.due) continue;
+        virus.afterShot();
+        EXPECT_EQ(gameRandomState(), draws) << c.name;
+        EXPECT_TRUE(shot.isFlying()) << c.name;
+        EXPECT_EQ(shot.kind, c.kind) << c.name;
+        EXPECT_EQ(shot.x, 10.0f) << c.name;
+        EXPECT_EQ(shot.y, 20.0f) << c.name;
+        EXPECT_NEAR(shot.vx, c.vx, 1e-3) << c.name;
+        EXPECT_NEAR(shot.vy, c.vy, 1e-3) << c.name;
+        EXPECT_NEAR(virus.timer, c.timer, 1e-6f) << c.name;
+        EXPECT_EQ(virus.fireAngle, c.fireAngle) << c.name;
+        EXPECT_EQ(virus.shootAt, c.shootAt) << c.name;
+    }
+}
+
+TEST_F(Viruses, onlyAHopperJumps) {
+    for (VirusKind kind : {VirusKind::Drifter, VirusKind::Stalker, VirusKind::Spinner, VirusKind::Barrier}) {
+        Virus virus = active(Virus(kind, 0.0f, 0.0f), 20.0f);
+        EXPECT_FALSE(virus.jumpIfDue()) << int(kind);
+        EXPECT_EQ(virus.vy, 0.0f) << int(kind);
+    }
+}
+
 // ---- a virus exactly on the craft: taken to lie to the craft's right
 
 TEST_F(Viruses, stalkerOnTheCraftRetreatsRightAndFiresLeftWithoutNaN) {
