@@ -30,6 +30,10 @@ void steerCraft(Player& craft, bool left, bool right, bool stroke, bool brakes) 
     }
 }
 
+OrbVelocity throwVelocity(const Player& craft) {
+    return {throwFactor * craft.vx + craft.ax, throwFactor * craft.vy};
+}
+
 WorldStepReport handlePlayingKeys(float dt) {
     steerCraft(player, keyDown[keyA], keyDown[keyD], keyDown[keyW], keyDown[keyS]);
 
@@ -38,7 +42,8 @@ WorldStepReport handlePlayingKeys(float dt) {
             // The recorded head may be stale (a dropped chain, a new level): only a carried orb flies.
             int head = player.headOrb;
             if (head >= 0 && head < currentLevel.orbCount && currentLevel.orbAt(head).isCarried()) {
-                currentLevel.orbAt(head).fling(throwFactor * player.vx + player.ax, throwFactor * player.vy);
+                const OrbVelocity thrown = throwVelocity(player);
+                currentLevel.orbAt(head).fling(thrown.vx, thrown.vy);
                 player.headOrb = noOrb;
                 reportedSounds.report(Sound::OrbThrown);
             }

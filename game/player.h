@@ -27,3 +27,11 @@ WorldStepReport handlePlayingKeys(float dt);
 // The keys' steering on any copy of the craft, so that a forecast (the autopilot's) steers as
 // the game does: ax from A, D and the brake, and a stroke to vy.
 void steerCraft(Player& craft, bool left, bool right, bool stroke, bool brakes);
+
+struct OrbVelocity {
+    float vx;  // units per second
+    float vy;
+};
+
+// The velocity a thrown orb leaves the craft with, once the keys have steered it this frame.
+OrbVelocity throwVelocity(const Player& craft);
