@@ -253,6 +253,8 @@ TEST(NoSoundDevice, theGameStartsSilentWithoutAWordOnStderr) {
         EXPECT_EQ(game.frames(10), 10);
         EXPECT_EQ(gameState, GameState::Playing);
     }
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("AUDIODEV");
 }
 
 }  // namespace
