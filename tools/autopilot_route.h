@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "game/virus.h"
+
 // Path lengths to a goal over a grid that covers the tunnel around the camera. Cells outside
 // the walls or too near a Barrier are closed; climbing costs more than falling, as the craft
 // rises only by strokes.
@@ -38,4 +40,5 @@ private:
 };
 
 // Room a Barrier needs around its centre for the craft to pass: its hit radius and a margin.
-constexpr float barrierClearance = 70.0f + 6.0f;
+constexpr float barrierPassMargin = 6.0f;
+constexpr float barrierClearance = barrierRadius + barrierPassMargin;
