@@ -1,8 +1,9 @@
 // autopilot.cpp -- plays both levels through the real loop, pressing only a player's keys, deciding from what it reads
 //
 // Runs the game headless with a fixed frame step, starts from the menu with "P", and each frame
-// reads the craft, the camera, the orbs, the viruses and the shots, looks ahead with its own copy
-// of the motion rules (tools/autopilot_forecast.h) and presses or releases A, D, W, S and Space.
+// reads the craft, the camera, the orbs, the viruses and the shots, looks ahead by running the
+// game's own rules on copies (tools/autopilot_forecast.h) and presses or releases A, D, W, S and
+// Space.
 // It never writes the game's state. Exits 0 only when the game reaches GameCompleted.
 #include <algorithm>
 #include <cmath>
@@ -72,7 +73,7 @@ constexpr int fightLead = 20;             // frames ahead at which the aim point
 constexpr int spotRefreshFrames = 10;     // the firing spot is looked for again this often
 constexpr float spotSpreads[] = {0.6f, 0.8f, 1.0f, 1.2f};  // shares of the fight distance tried ...
 constexpr float spotRises[] = {-80.0f, -40.0f, 0.0f, 40.0f, 80.0f, 120.0f, 160.0f};  // ... at these heights
-constexpr float chainSpacing = 40.0f;     // the head orb trails the craft by this much
+constexpr float behindOrbCost = 0.5f;     // per unit a loose orb lies behind the craft, on top of its distance
 constexpr float orbReach = 900.0f;        // loose orbs farther than this from the camera are left
 constexpr float orbDetourAhead = 500.0f;  // a loose orb this far ahead is worth a detour ...
 constexpr float orbDetourBehind = 120.0f; // ... and this far behind
@@ -85,17 +86,9 @@ constexpr float leashReach = 560.0f;      // active viruses this far from the ca
 constexpr float routeRebuildMove = 30.0f; // the field is rebuilt when the goal moves this much ...
 constexpr int routeRebuildFrames = 20;    // ... or this many frames have passed
 constexpr float farRight = 1e6f;
+constexpr float worst = 1e9f;             // a cost or a distance anything found beats
+constexpr int longAgo = -1000;            // a frame number that asks for an update at once
 constexpr float wallInset = 6.0f;
-
-constexpr float throwFactor = 1.5f;
-
-// The viruses' firing clocks and shot speeds.
-constexpr float spinnerFirePeriod = 0.33f;
-constexpr float spinnerTurn = 0.75f;
-constexpr float spinnerShotSpeed = 475.0f;
-constexpr float stalkerFirePeriod = 1.0f;
-constexpr float stalkerShotSpeed = 375.0f;
-constexpr float hopperShotSpeed = 300.0f;
 
 float distance(float ax, float ay, float bx, float by) { return std::hypot(ax - bx, ay - by); }
 
@@ -108,11 +101,10 @@ Keys keysFor(int horizontal, bool up) {
 }
 
 // A shot a virus is due to fire within the forecast. An aimed one leaves toward wherever the
-// craft is in that frame, so each plan aims it for itself.
+// craft is in that frame, so each plan asks the shooter for it.
 struct FutureShot {
     int frame = 0;
-    Projectile shot;   // position at firing; velocity too unless aimed
-    float aimedSpeed = 0.0f;  // 0: the velocity is fixed
+    Virus shooter;  // as it fires
 };
 
 class Pilot {
@@ -128,7 +120,6 @@ private:
     void setKey(int key, bool down);
 
     void forecast();
-    void foreseeShot(Virus& virus, int t);
     void chooseGoal();
     bool reachable(float x, float y) const;
     void findFiringSpot(int target, const Craft& craft);
@@ -161,6 +152,7 @@ private:
     std::vector<Camera> cameras_;
     std::vector<Craft> plannedPath_;
     int virusCount_ = 0;
+    float dt_ = frameStep;  // the step the forecast takes: the game's last
 
     RouteField route_;
     float goalX_ = 0.0f;
@@ -174,7 +166,7 @@ private:
     int soughtSince_ = 0;
     float soughtBest_ = 0.0f;
     std::vector<int> givenUpUntil_;  // per orb: the frame until which it is not sought
-    int routeBuiltAt_ = -1000;
+    int routeBuiltAt_ = longAgo;
     float routeGoalX_ = 0.0f;
     float routeGoalY_ = 0.0f;
     float routeCameraX_ = 0.0f;
@@ -235,7 +227,7 @@ bool Pilot::playLevel(GameState until, int& frames) {
     lastOrbStates_.assign(size_t(currentLevel.orbCount), OrbState::Loose);
     for (int i = 0; i < currentLevel.orbCount; i++) lastOrbStates_[size_t(i)] = currentLevel.orbAt(i).state;
     plannedPath_.clear();
-    routeBuiltAt_ = -1000;
+    routeBuiltAt_ = longAgo;
     givenUpUntil_.assign(size_t(currentLevel.orbCount), 0);
     soughtOrb_ = -1;
     while (gameState == GameState::Playing) {
@@ -286,15 +278,17 @@ void Pilot::traceFrame(const Keys& keys) const {
 
 // A thrown orb that is spent struck a killable virus.
 void Pilot::countHits() {
+    constexpr float justBurst = 0.02f;   // a shot this young in its burst hit in the frame just run
+    constexpr float touchSlack = 2.0f;   // a virus this near past its radius touched the craft
     if (trace_ && player.health < lastHealth_) {
         std::fprintf(stderr, "%6d damage %.2f:", totalFrames_, double(lastHealth_ - player.health));
         for (int i = 0; i < projectileSlots; i++) {
             const Projectile& shot = projectileAt(i);
-            if (shot.isBursting() && shot.age < 0.02f) std::fprintf(stderr, " shot kind %d", int(shot.kind));
+            if (shot.isBursting() && shot.age < justBurst) std::fprintf(stderr, " shot kind %d", int(shot.kind));
         }
         for (int i = 0; i < currentLevel.virusCount; i++) {
             const Virus& virus = currentLevel.virusAt(i);
-            if (virus.isActive() && distance(virus.x, virus.y, player.x, player.y) < virus.hitRadius() + 2.0f)
+            if (virus.isActive() && distance(virus.x, virus.y, player.x, player.y) < virus.hitRadius() + touchSlack)
                 std::fprintf(stderr, " contact kind %d", int(virus.kind));
         }
         std::fprintf(stderr, "\n");
@@ -313,6 +307,7 @@ void Pilot::countHits() {
 // Viruses, shots and the orbs already in flight, moved on frame by frame; a flying orb that is
 // going to strike a virus takes its hit point here too, so nothing is aimed at twice.
 void Pilot::forecast() {
+    dt_ = stepNow();
     virusCount_ = currentLevel.virusCount;
     viruses_.resize(size_t(forecastFrames * virusCount_));
     shots_.resize(size_t(forecastFrames * projectileSlots));
@@ -337,72 +332,45 @@ void Pilot::forecast() {
         alive[i] = shots[i].isFlying();
     }
 
+    // Dormant viruses sleep on here: the scene wakes them by a rule of its own.
     Craft craft = craftNow();
     Camera camera = cameraNow();
     for (int t = 0; t < forecastFrames; t++) {
+        // As in a frame of the game: the camera follows the craft where it stands, then the world
+        // steps with that camera, the orbs before the viruses, and the viruses' clocks tick last.
+        camera = followCraft(camera, craft);
+        cameras_[size_t(t)] = camera;
         // The craft as last planned; past the plan it stands where the plan ended.
         if (t + 1 < int(plannedPath_.size())) craft = plannedPath_[size_t(t + 1)];
-        followCraft(camera, craft);
-        cameras_[size_t(t)] = camera;
-        for (Orb& orb : flying) stepFlyingOrb(orb, camera.x);
+        for (Orb& orb : flying) stepFlyingOrb(orb, camera.x, dt_);
         for (int i = 0; i < virusCount_; i++) {
             Virus& virus = now[size_t(i)];
-            if (virus.isDormant() && std::fabs(virus.x - camera.x) < 480.0f) virus.activate();
-            if (!virus.isActive()) continue;
-            stepVirus(virus, craft.x, craft.y, camera.x, frameStep);
-            foreseeShot(virus, t);
-            for (Orb& orb : flying) {
-                if (!orb.isThrown() || !virus.contains(orb.x, orb.y)) continue;
-                if (virus.kind == VirusKind::Barrier) {
-                    orb.countBounce();
-                    orb.reboundFrom(virus.x, virus.y);
-                    orb.vx *= -0.7f;
-                    orb.vy *= -0.7f;
-                } else {
+            if (virus.isActive()) {
+                FutureShot next;
+                next.frame = t;
+                if (stepActiveVirus(virus, craft.x, craft.y, camera.x, dt_, next.shooter)) futureShots_.push_back(next);
+                for (Orb& orb : flying) {
+                    if (!orb.isThrown() || !virus.contains(orb.x, orb.y)) continue;
+                    virus.damage(1);
+                    // Off a Barrier the orb rebounds by the world step's rule, which it keeps to
+                    // itself: the forecast follows the orb no further.
                     orb.spend();
-                    virus.hitPoints -= 1;
-                    if (virus.hitPoints <= 0) virus.phase = VirusPhase::Dying;
                 }
+            } else if (virus.isDying()) {
+                virus.move(craft.x, craft.y, dt_);
             }
-            viruses_[size_t(t * virusCount_ + i)] = virus;
         }
-        for (int i = 0; i < virusCount_; i++)
-            if (!now[size_t(i)].isActive()) viruses_[size_t(t * virusCount_ + i)] = now[size_t(i)];
         for (int i = 0; i < projectileSlots; i++) {
-            if (alive[i]) alive[i] = stepShot(shots[i], frameStep);
+            if (alive[i]) alive[i] = stepShot(shots[i], dt_);
             shots_[size_t(t * projectileSlots + i)] = shots[i];
             shotAlive_[size_t(t * projectileSlots + i)] = alive[i];
         }
+        for (int i = 0; i < virusCount_; i++) {
+            Virus& virus = now[size_t(i)];
+            if (!virus.isDormant()) virus.tickTimer(dt_);
+            viruses_[size_t(t * virusCount_ + i)] = virus;
+        }
     }
-}
-
-// Emulates the firing clocks: a Spinner's turning stream, a Stalker's and a Hopper's aimed shots.
-// The timer then runs on as the animation tick runs it, after the world step.
-void Pilot::foreseeShot(Virus& virus, int t) {
-    FutureShot next;
-    next.frame = t;
-    next.shot.x = virus.x;
-    next.shot.y = virus.y;
-    next.shot.phase = ProjectilePhase::Flying;
-    if (virus.kind == VirusKind::Spinner && virus.timer >= spinnerFirePeriod) {
-        virus.timer -= spinnerFirePeriod;
-        virus.fireAngle += spinnerTurn;
-        next.shot.kind = ProjectileKind::SpinnerShot;
-        next.shot.vx = std::cos(virus.fireAngle) * spinnerShotSpeed;
-        next.shot.vy = std::sin(virus.fireAngle) * spinnerShotSpeed;
-        futureShots_.push_back(next);
-    } else if (virus.kind == VirusKind::Stalker && virus.timer >= stalkerFirePeriod) {
-        virus.timer -= stalkerFirePeriod;
-        next.shot.kind = ProjectileKind::StalkerShot;
-        next.aimedSpeed = stalkerShotSpeed;
-        futureShots_.push_back(next);
-    } else if (virus.kind == VirusKind::Hopper && virus.jumpAt > virus.timer && virus.shootAt <= virus.timer) {
-        virus.shootAt = 1e9f;
-        next.shot.kind = ProjectileKind::HopperShot;
-        next.aimedSpeed = hopperShotSpeed;
-        futureShots_.push_back(next);
-    }
-    virus.timer += frameStep;
 }
 
 // ---- where to go ----
@@ -424,12 +392,13 @@ void Pilot::chooseGoal() {
 
     // The nearest loose orb, favouring those ahead.
     int nearestOrb = -1;
-    float nearestOrbCost = 1e9f;
+    float nearestOrbCost = worst;
     for (int i = 0; i < currentLevel.orbCount; i++) {
         const Orb& orb = currentLevel.orbAt(i);
         if (!orb.isLoose() || (carried > 0 && std::fabs(orb.x - camera.x) > orbReach)) continue;
         if (!reachable(orb.x, orb.y) || givenUpUntil_[size_t(i)] > totalFrames_) continue;
-        float cost = distance(orb.x, orb.y, craft.x, craft.y) + (orb.x < craft.x ? 0.5f * (craft.x - orb.x) : 0.0f);
+        float cost =
+            distance(orb.x, orb.y, craft.x, craft.y) + (orb.x < craft.x ? behindOrbCost * (craft.x - orb.x) : 0.0f);
         if (cost < nearestOrbCost) {
             nearestOrbCost = cost;
             nearestOrb = i;
@@ -438,7 +407,7 @@ void Pilot::chooseGoal() {
 
     // The nearest killable virus awake near the camera, where it will be shortly.
     int target = -1;
-    float targetDistance = 1e9f;
+    float targetDistance = worst;
     const Virus* soon = &viruses_[size_t(fightLead * virusCount_)];
     for (int i = 0; i < virusCount_; i++) {
         const Virus& virus = currentLevel.virusAt(i);
@@ -455,7 +424,7 @@ void Pilot::chooseGoal() {
     if (nearestOrb != soughtOrb_) {
         soughtOrb_ = nearestOrb;
         soughtSince_ = totalFrames_;
-        soughtBest_ = 1e9f;
+        soughtBest_ = worst;
     } else if (nearestOrb >= 0) {
         float d = distance(currentLevel.orbAt(nearestOrb).x, currentLevel.orbAt(nearestOrb).y, craft.x, craft.y);
         if (d < soughtBest_ - progressStep) {
@@ -515,7 +484,7 @@ void Pilot::findFiringSpot(int target, const Craft& craft) {
     const Virus& aim = viruses_[size_t(fightLead * virusCount_ + target)];
     float side = craft.x < aim.x ? -1.0f : 1.0f;
     float base = fightDistanceFrom(aim);
-    float bestDistance = 1e9f;
+    float bestDistance = worst;
     for (float spread : spotSpreads)
         for (float rise : spotRises) {
             Craft spot;
@@ -525,8 +494,8 @@ void Pilot::findFiringSpot(int target, const Craft& craft) {
             if (!route_.isOpen(spot.x, spot.y)) continue;
             float d = distance(spot.x, spot.y, craft.x, craft.y);
             if (d >= bestDistance) continue;
-            Orb head(spot.x + side * chainSpacing, spot.y);
-            head.pickUp(spot.x + side * chainSpacing * 2.0f, spot.y);
+            Orb head(spot.x + side, spot.y);  // the chain's head, trailing on the side away from the target
+            head.follow(spot.x, spot.y);
             Keys toward = keysFor(side < 0.0f ? 1 : -1, false);
             for (int w = 0; w <= 1; w++) {
                 toward.up = w != 0;
@@ -573,7 +542,6 @@ Keys Pilot::seekKeys(const Craft& craft) const {
 // and how far from the goal the craft is along the way and at the end.
 float Pilot::rollout(const Keys& first, int firstFrames, std::vector<Craft>* path) const {
     Craft craft = craftNow();
-    Camera camera = cameraNow();
     float cost = 0.0f;
     float pathCost = 0.0f;  // summed over the frames, so that getting there sooner counts
     bool shotTaken[projectileSlots] = {};
@@ -585,8 +553,7 @@ float Pilot::rollout(const Keys& first, int firstFrames, std::vector<Craft>* pat
     bool chanceFound = !carrying || target_ < 0;
     if (path) path->assign(1, craft);
     for (int t = 0; t < planFrames; t++) {
-        followCraft(camera, craft);
-        stepCraft(craft, t < firstFrames ? first : seekKeys(craft), frameStep);
+        stepCraft(craft, t < firstFrames ? first : seekKeys(craft), dt_);
         if (path) path->push_back(craft);
         if (carrying) head.follow(craft.x, craft.y);
         if (!chanceFound && t % chanceEvery == chanceEvery - 1 && throwChance(craft, head, t + 1)) {
@@ -607,15 +574,8 @@ float Pilot::rollout(const Keys& first, int firstFrames, std::vector<Craft>* pat
             const FutureShot& next = futureShots_[i];
             if (next.frame > t || (i < futureTaken.size() && futureTaken[i])) continue;
             Projectile& shot = futureFlight[i];
-            if (next.frame == t) {
-                shot = next.shot;
-                if (next.aimedSpeed > 0.0f) {
-                    float d = std::fmax(distance(craft.x, craft.y, shot.x, shot.y), 1.0f);
-                    shot.vx = next.aimedSpeed * (craft.x - shot.x) / d;
-                    shot.vy = next.aimedSpeed * (craft.y - shot.y) / d;
-                }
-            }
-            if (!stepShot(shot, frameStep)) continue;
+            if (next.frame == t) shot = next.shooter.nextShot(craft.x, craft.y);
+            if (!stepShot(shot, dt_)) continue;
             if (distance(shot.x, shot.y, craft.x, craft.y) < shot.hitRadius() + shotMargin) {
                 cost += shotPenalty;
                 futureTaken[i] = true;
@@ -663,20 +623,14 @@ Keys Pilot::chooseMovement() {
 // The frame at which an orb thrown now with these keys strikes a killable virus, or a negative
 // number when it would not.
 float Pilot::throwHitFrame(const Craft& craft, Orb orb, const Keys& keys, int startFrame) const {
-    orb.fling(throwFactor * craft.vx + steeringFor(craft, keys), throwFactor * strokeFor(craft, keys));
+    throwOrb(orb, craft, keys);
     for (int t = startFrame; t < std::min(forecastFrames, startFrame + throwFrames); t++) {
-        stepFlyingOrb(orb, cameras_[size_t(t)].x);
+        stepFlyingOrb(orb, cameras_[size_t(t)].x, dt_);
         if (!orb.isThrown()) return -1.0f;
         for (int i : nearViruses_) {
             const Virus& virus = viruses_[size_t(t * virusCount_ + i)];
             if (!virus.isActive() || !virus.contains(orb.x, orb.y)) continue;
-            if (virus.kind == VirusKind::Barrier) {
-                orb.countBounce();
-                orb.reboundFrom(virus.x, virus.y);
-                orb.vx *= -0.7f;
-                orb.vy *= -0.7f;
-                continue;
-            }
+            if (!isKillable(virus)) return -1.0f;  // a Barrier's rebound is not followed (see forecast)
             // The orb meets the virus near the edge of its radius; it counts as a sure hit when its
             // line of flight relative to the virus passes well inside.
             float px = orb.x - virus.x;
@@ -709,7 +663,7 @@ bool Pilot::findThrow(Keys& keys) const {
     if (head < 0 || head >= currentLevel.orbCount || !currentLevel.orbAt(head).isCarried()) return false;
     const Orb& orb = currentLevel.orbAt(head);
     if (throwHitFrame(craftNow(), orb, keys, 0) >= 0.0f) return true;
-    float soonest = 1e9f;
+    float soonest = worst;
     Keys best;
     for (int h = -1; h <= 1; h++)
         for (int w = 0; w <= 1; w++) {
@@ -720,7 +674,7 @@ bool Pilot::findThrow(Keys& keys) const {
                 best = candidate;
             }
         }
-    if (soonest > 1e8f) return false;
+    if (soonest >= worst) return false;
     keys = best;
     return true;
 }

@@ -1,9 +1,10 @@
-// autopilot_forecast.h -- the game's motion rules run on copies, to look ahead without touching the game
+// autopilot_forecast.h -- the game's own rules run on copies, to look ahead without touching the game
 //
-// Everything here works on copies: the craft, the camera, viruses and shots are read from the
-// game once per frame and then moved on. The craft, the walls and the leash use the game's own
-// rules (game/player.h); the virus steps are the game's without firing, timers or random draws,
-// so a forecast never fires a shot, damages a virus or writes anything the game owns.
+// Everything here works on copies: the craft, the camera, viruses, orbs and shots are read from
+// the game once per frame and then moved on by the game's functions (game/player.h,
+// game/world_step.h, game/virus.h, game/orb.h, game/projectile.h, world/level.h). A virus copy
+// moves, jumps and keeps its firing clock, but fires nothing and draws no random number, so a
+// forecast never spawns a shot, damages a virus or writes anything the game owns.
 #pragma once
 
 #include "game/orb.h"
@@ -29,24 +30,24 @@ struct Craft {
 
 Craft craftNow();
 Camera cameraNow();
+float stepNow();  // the seconds the game's next frame is expected to take: its last one
 
-// The steering the keys give the craft this frame (A, D and the brake together).
-float steeringFor(const Craft& craft, const Keys& keys);
-// The vertical speed after the keys: a stroke when W is down and the craft is not rising.
-float strokeFor(const Craft& craft, const Keys& keys);
 // One frame of the craft with these keys: key handling, motion, walls and the level's ends.
 void stepCraft(Craft& craft, const Keys& keys, float dt);
 // The camera's move at the start of a frame, from where the craft stands then.
-void followCraft(Camera& camera, const Craft& craft);
+Camera followCraft(Camera camera, const Craft& craft);
+// The head orb flung as Space flings it in a frame with these keys down.
+void throwOrb(Orb& orb, const Craft& craft, const Keys& keys);
 
-// One frame of a virus that is awake, as the world step moves it, but without firing and
-// without running its timer; the Stalker and the Hopper react to the craft at (px, py).
-void stepVirus(Virus& virus, float px, float py, float cameraX, float dt);
+// One frame of an awake virus as the world step moves it, (px, py) being the craft: its motion,
+// a Hopper's jump, its firing clock, the walls and the leash. True when it fires; `shooter` is
+// then the virus as it fires, whose nextShot gives the shot toward wherever the craft is.
+bool stepActiveVirus(Virus& virus, float px, float py, float cameraX, float dt, Virus& shooter);
 
-// One frame of a flying orb copy: its flight, the walls and the leash around the camera.
-void stepFlyingOrb(Orb& orb, float cameraX);
+// One frame of a thrown or dropped orb: its flight, the walls and the leash around the camera.
+void stepFlyingOrb(Orb& orb, float cameraX, float dt);
 
-// A flying shot copy, one frame on; false once it would have vanished.
+// A flying shot, one frame on; false once it has vanished.
 bool stepShot(Projectile& shot, float dt);
 
 bool isKillable(const Virus& virus);
