@@ -60,7 +60,7 @@ constexpr float slopeStep = 10.0f;        // the field's slope is taken over thi
 constexpr float approachGain = 2.0f;      // wanted speed per unit of distance left
 constexpr float speedSlack = 20.0f;       // the craft coasts while this close to the wanted speed
 constexpr float holdLookahead = 40.0f;    // the height to hold is taken this far along the route
-constexpr float hoverHalfBob = 35.0f;     // a stroke lifts the craft about twice this
+constexpr float hoverShare = 0.5f;        // the craft strokes this share of a stroke's rise below its height
 
 // Choosing where to go.
 // Horizontal distance kept from the virus aimed at: near a Drifter, which does not fire, at the
@@ -167,6 +167,7 @@ private:
     float soughtBest_ = 0.0f;
     std::vector<int> givenUpUntil_;  // per orb: the frame until which it is not sought
     int routeBuiltAt_ = longAgo;
+    float strokeRise_ = strokeRise();
     float routeGoalX_ = 0.0f;
     float routeGoalY_ = 0.0f;
     float routeCameraX_ = 0.0f;
@@ -520,7 +521,8 @@ bool Pilot::reachable(float x, float y) const {
 // ---- how to move ----
 
 // The keys that take the craft down the route field: steer toward the velocity the slope asks
-// for, and stroke whenever the craft has sunk well below the height it should hold.
+// for, and stroke whenever the craft has sunk well below the height it should hold (W while it
+// rises does nothing: the game strokes only a craft that is not rising).
 Keys Pilot::seekKeys(const Craft& craft) const {
     float here = route_.distanceFrom(craft.x, craft.y);
     float gx = route_.distanceFrom(craft.x + slopeStep, craft.y) - route_.distanceFrom(craft.x - slopeStep, craft.y);
@@ -534,7 +536,7 @@ Keys Pilot::seekKeys(const Craft& craft) const {
     if (craft.vx < wantedVx - speedSlack) horizontal = 1;
     else if (craft.vx > wantedVx + speedSlack) horizontal = -1;
     float holdY = craft.y + dy * std::fmin(here, holdLookahead);
-    bool up = craft.vy < 3.0f && craft.y < holdY - hoverHalfBob;
+    bool up = craft.y < holdY - hoverShare * strokeRise_;
     return keysFor(horizontal, up);
 }
 

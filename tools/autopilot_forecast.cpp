@@ -36,6 +36,14 @@ Camera followCraft(Camera camera, const Craft& craft) {
     return cameraFollowing(camera, currentLevel.cameraMaxX(), craft.x - camera.x, craft.y - camera.y);
 }
 
+// The rise of a body thrown up at the stroke's speed against the craft's gravity, both the game's.
+float strokeRise() {
+    Player standing = player;
+    standing.vy = 0.0f;
+    steerCraft(standing, false, false, true, false);
+    return standing.vy * standing.vy / (-2.0f * standing.ay);
+}
+
 void throwOrb(Orb& orb, const Craft& craft, const Keys& keys) {
     const OrbVelocity thrown = throwVelocity(steered(craft, keys));
     orb.fling(thrown.vx, thrown.vy);

@@ -36,6 +36,8 @@ float stepNow();  // the seconds the game's next frame is expected to take: its 
 void stepCraft(Craft& craft, const Keys& keys, float dt);
 // The camera's move at the start of a frame, from where the craft stands then.
 Camera followCraft(Camera camera, const Craft& craft);
+// How high a stroke lifts the craft from a standstill in open air.
+float strokeRise();
 // The head orb flung as Space flings it in a frame with these keys down.
 void throwOrb(Orb& orb, const Craft& craft, const Keys& keys);
 
