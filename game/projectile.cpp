@@ -84,13 +84,14 @@ float Projectile::burstAlpha() const {
     return (burstDuration - age) * burstFade;
 }
 
-void spawnProjectile(ProjectileKind kind, float x, float y, float vx, float vy) {
+bool spawnProjectile(ProjectileKind kind, float x, float y, float vx, float vy) {
     for (Projectile& slot : projectiles) {
         if (slot.isFree()) {
             slot.launch(kind, x, y, vx, vy);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void resetProjectiles() {

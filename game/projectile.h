@@ -42,8 +42,8 @@ struct Projectile {
 constexpr int projectileSlots = 40;
 extern Projectile projectiles[projectileSlots];  // fixed pool; lives for the whole run
 
-// Fills the first free slot; with every slot in use the shot is silently not fired.
-void spawnProjectile(ProjectileKind kind, float x, float y, float vx, float vy);
+// Fills the first free slot; with every slot in use the shot is silently not fired (false).
+bool spawnProjectile(ProjectileKind kind, float x, float y, float vx, float vy);
 void resetProjectiles();          // every slot free at (0, 0); scene initialisation only
 int projectileCount();            // always projectileSlots
 Projectile& projectileAt(int i);  // slot i, 0 to projectileSlots - 1

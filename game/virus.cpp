@@ -7,6 +7,7 @@
 #include "game/geometry.h"
 #include "game/projectile.h"
 #include "game/random.h"
+#include "game/sounds.h"
 
 constexpr int drifterHitPoints = 1;
 constexpr int stalkerHitPoints = 2;
@@ -207,6 +208,15 @@ void Virus::afterShot() {
     }
 }
 
+static Sound firedSound(ProjectileKind kind) {
+    switch (kind) {
+    case ProjectileKind::StalkerShot: return Sound::StalkerFired;
+    case ProjectileKind::SpinnerShot: return Sound::SpinnerFired;
+    case ProjectileKind::HopperShot: return Sound::HopperFired;
+    }
+    return Sound::StalkerFired;
+}
+
 static void startHopperCycle(Virus& virus) {
     virus.jumpAt = static_cast<float>(gameRandomBelow(hopperJumpChoices) + hopperJumpEarliest);
     virus.shootAt = static_cast<float>(gameRandomBelow(hopperShotChoices) + hopperShotEarliest);
@@ -217,7 +227,7 @@ static void startHopperCycle(Virus& virus) {
 void Virus::act(float px, float py) {
     if (shotDue()) {
         const Projectile shot = nextShot(px, py);
-        spawnProjectile(shot.kind, shot.x, shot.y, shot.vx, shot.vy);
+        if (spawnProjectile(shot.kind, shot.x, shot.y, shot.vx, shot.vy)) reportedSounds.report(firedSound(shot.kind));
         afterShot();
     } else if (kind == VirusKind::Hopper && !jumpIfDue() && timer >= hopperCycle) {
         startHopperCycle(*this);
