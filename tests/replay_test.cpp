@@ -25,8 +25,8 @@
 #include "game/player.h"
 #include "game/projectile.h"
 #include "game/random.h"
-#include "support/game_driver.h"
 #include "game/virus.h"
+#include "support/game_driver.h"
 #include "world/level.h"
 
 namespace {

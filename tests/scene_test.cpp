@@ -19,8 +19,8 @@
 #include "game/orb.h"
 #include "game/player.h"
 #include "game/projectile.h"
-#include "support/game_driver.h"
 #include "game/virus.h"
+#include "support/game_driver.h"
 #include "world/level.h"
 
 namespace {

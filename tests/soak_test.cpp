@@ -21,8 +21,8 @@
 #include "game/orb.h"
 #include "game/player.h"
 #include "game/projectile.h"
-#include "support/game_driver.h"
 #include "game/virus.h"
+#include "support/game_driver.h"
 #include "world/builders.h"
 #include "world/level.h"
 

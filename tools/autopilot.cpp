@@ -19,9 +19,9 @@
 #include "game/orb.h"
 #include "game/player.h"
 #include "game/projectile.h"
+#include "game/virus.h"
 #include "tools/autopilot_forecast.h"
 #include "tools/autopilot_route.h"
-#include "game/virus.h"
 #include "world/level.h"
 
 namespace {
