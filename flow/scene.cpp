@@ -22,7 +22,6 @@ constexpr double frustumNear = 3.0;
 constexpr double frustumFar = 500.0;
 
 constexpr float orbCullX = 600.0f;  // orbs this far from the camera or more are not drawn
-constexpr float wakeX = 480.0f;     // dormant viruses wake strictly inside this distance
 
 constexpr float barHeight = 16.0f;
 constexpr float titleWidth = 48.0f;
@@ -71,8 +70,7 @@ static void drawShots() {
 static void wakeVirusesInView() {
     for (int i = 0; i < currentLevel.virusCount; i++) {
         Virus& virus = currentLevel.virusAt(i);
-        const CameraOffset at = currentLevel.toCamera(virus.x, virus.y);
-        if (virus.isDormant() && at.x > -wakeX && at.x < wakeX) virus.activate();
+        if (virus.isDormant() && virus.wakesAt(currentLevel.cameraX)) virus.activate();
     }
 }
 

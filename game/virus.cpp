@@ -52,6 +52,8 @@ constexpr int hopperShotEarliest = 1;
 constexpr float hopperChaseReach = 100.0f;  // craft farther than this sideways is chased
 constexpr float hopperChaseAcceleration = 200.0f;
 
+constexpr float wakeReach = 480.0f;      // dormant viruses wake strictly inside this distance of the camera
+
 constexpr float dyingTime = 2.0f;
 constexpr float dyingGrowth = 4.0f;      // scale gained per second of dying
 constexpr float dyingFade = 1.0f / dyingTime;  // full opacity to none
@@ -244,6 +246,11 @@ int32_t countKillable(const Virus* viruses, int32_t count) {
     for (int32_t i = 0; i < count; i++)
         if (viruses[i].kind != VirusKind::Barrier) killable++;
     return killable;
+}
+
+bool Virus::wakesAt(float cameraX) const {
+    const float dx = x - cameraX;
+    return dx > -wakeReach && dx < wakeReach;
 }
 
 void Virus::activate() {

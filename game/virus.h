@@ -58,6 +58,7 @@ struct Virus {
     bool shotDue() const;
     Projectile nextShot(float px, float py) const;  // a free slot for a kind that never fires
     void afterShot();
+    bool wakesAt(float cameraX) const;  // close enough to a camera at cameraX for a Dormant one to wake
     void activate();
     void die();
     void damage(int n);               // no phase test: a Dying virus dies again

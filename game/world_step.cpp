@@ -122,6 +122,13 @@ static void updateOrbs(float dt) {
     }
 }
 
+void reboundOffBarrier(Orb& orb, const Virus& barrier) {
+    orb.countBounce();
+    orb.reboundFrom(barrier.x, barrier.y);
+    orb.vx *= softBounce;
+    orb.vy *= softBounce;
+}
+
 // Every thrown orb inside the virus hits it; the hit that kills it counts it off once.
 static void strikeWithThrownOrbs(Virus& virus) {
     for (int j = 0; j < currentLevel.orbCount; j++) {
@@ -131,10 +138,7 @@ static void strikeWithThrownOrbs(Virus& virus) {
         virus.damage(1);
         reportedSounds.report(Sound::OrbStruck);
         if (virus.kind == VirusKind::Barrier) {
-            orb.countBounce();
-            orb.reboundFrom(virus.x, virus.y);
-            orb.vx *= softBounce;
-            orb.vy *= softBounce;
+            reboundOffBarrier(orb, virus);
         } else {
             orb.spend();
         }

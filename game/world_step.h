@@ -21,3 +21,4 @@ void moveCraft(Player& craft, float dt);              // motion, the speed limit
 void keepCraftInLevel(Player& craft);                 // the level's two ends
 void bounceFlyingOrb(Orb& orb, float cameraX);        // a thrown or dropped orb at the walls and the leash
 void bounceActiveVirus(Virus& virus, float cameraX);  // an awake virus at the walls and the leash
+void reboundOffBarrier(Orb& orb, const Virus& barrier);  // a thrown orb that struck a Barrier

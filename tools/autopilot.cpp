@@ -333,7 +333,8 @@ void Pilot::forecast() {
         alive[i] = shots[i].isFlying();
     }
 
-    // Dormant viruses sleep on here: the scene wakes them by a rule of its own.
+    // Dormant viruses sleep on here, although wakesAt would tell when the game wakes them: the plans
+    // are tuned to the viruses already met, and with the others woken the second level was lost.
     Craft craft = craftNow();
     Camera camera = cameraNow();
     for (int t = 0; t < forecastFrames; t++) {
@@ -353,9 +354,8 @@ void Pilot::forecast() {
                 for (Orb& orb : flying) {
                     if (!orb.isThrown() || !virus.contains(orb.x, orb.y)) continue;
                     virus.damage(1);
-                    // Off a Barrier the orb rebounds by the world step's rule, which it keeps to
-                    // itself: the forecast follows the orb no further.
-                    orb.spend();
+                    if (isKillable(virus)) orb.spend();
+                    else reboundOffBarrier(orb, virus);
                 }
             } else if (virus.isDying()) {
                 virus.move(craft.x, craft.y, dt_);
