@@ -225,15 +225,16 @@ static void startHopperCycle(Virus& virus) {
     virus.timer = 0.0f;
 }
 
-// A Hopper starts its next cycle only in a frame in which it neither jumps nor fires.
+// One of these a frame, the first that is due: the Hopper's jump, a shot, the Hopper's next cycle.
 void Virus::act(float px, float py) {
+    if (jumpIfDue()) return;
     if (shotDue()) {
         const Projectile shot = nextShot(px, py);
         if (spawnProjectile(shot.kind, shot.x, shot.y, shot.vx, shot.vy)) reportedSounds.report(firedSound(shot.kind));
         afterShot();
-    } else if (kind == VirusKind::Hopper && !jumpIfDue() && timer >= hopperCycle) {
-        startHopperCycle(*this);
+        return;
     }
+    if (kind == VirusKind::Hopper && timer >= hopperCycle) startHopperCycle(*this);
 }
 
 void Virus::update(float px, float py, float dt) {
