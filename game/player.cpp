@@ -12,7 +12,6 @@ constexpr float brakeMinSpeed = 40.0f;  // the brake acts only above this speed
 constexpr float strokeSpeed = 150.0f;   // W sets vy to this ...
 constexpr float strokeBelow = 3.0f;     // ... when vy is below this
 constexpr float throwFactor = 1.5f;     // a thrown orb leaves at 1.5 times the craft's velocity
-constexpr int noOrb = -1;
 
 Player player;
 

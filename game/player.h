@@ -5,6 +5,8 @@
 
 #include "game/world_step.h"
 
+constexpr int32_t noOrb = -1;
+
 struct Player {
     float x = 60.0f;         // world position of the craft's centre
     float y = 40.0f;
@@ -13,7 +15,7 @@ struct Player {
     float ax = 0.0f;         // steering, set from the keys every frame
     float ay = -160.0f;      // gravity; play never changes it
     float health = 1.0f;     // 1 is full; at 0 or below the game is over
-    int32_t headOrb = -1;    // index of the chain's head as the last orb pass found it; -1 none
+    int32_t headOrb = noOrb; // index of the chain's head as the last orb pass found it; noOrb when none
     bool throwLatch = false; // Space was down at the last key pass: a throw needs a fresh press
     float tilt = 0.0f;       // degrees per second at which the scene turns spin
     float spin = 0.0f;       // degrees at which the craft's and orbs' bodies are drawn

@@ -16,7 +16,6 @@ constexpr float leash = 480.0f;           // how far either side of the camera t
 constexpr float contactDamage = 0.03f;
 constexpr float shotDamage = 0.05f;
 constexpr float tiltPerSpeed = 180.0f;    // tilt at full speed, degrees per second
-constexpr int noOrb = -1;
 
 // Set by any hit of the step that leaves the craft with no health, as every such hit ends the game.
 static bool healthRanOut = false;
