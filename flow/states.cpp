@@ -132,8 +132,8 @@ static void menuKeys() {
     if (keyDown[keyH]) gameState = GameState::Help;
     if (keyDown[keyC]) gameState = GameState::Controls;
     if (keyDown[keyP]) gameState = GameState::Playing;
-    if (keyDown[keyE]) {
-        keyDown[keyEscape] = true;  // the main loop ends the program
+    if (keyDown[keyE] && !keyDown[keyEscape]) {  // once: the loop ends the program in the next pass
+        keyDown[keyEscape] = true;
         reportedSounds.report(Sound::ScreenKey);
     }
 }
