@@ -226,8 +226,31 @@ TEST_F(SoundThroughTheDisk, theAudioThreadLeavesTheEndingSignalsToTheGamesThread
     EXPECT_GT(audioThreads, 0) << "no thread of SDL's audio found";
 }
 
+// A variable of the environment, put back as it was when the test is done with it.
+class SavedVariable {
+public:
+    explicit SavedVariable(const char* name) : name_(name) {
+        const char* value = std::getenv(name);
+        if (value) value_ = value;
+        had_ = value != nullptr;
+    }
+    ~SavedVariable() {
+        if (had_) setenv(name_, value_.c_str(), 1);
+        else unsetenv(name_);
+    }
+    SavedVariable(const SavedVariable&) = delete;
+    SavedVariable& operator=(const SavedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::string value_;
+    bool had_ = false;
+};
+
 // A machine without sound, or a driver that fails: the game starts silent and says nothing.
 TEST(NoSoundDevice, theGameStartsSilentWithoutAWordOnStderr) {
+    const SavedVariable driver("SDL_AUDIODRIVER");
+    const SavedVariable device("AUDIODEV");
     struct Case {
         const char* what;
         const char* driver;
@@ -253,8 +276,6 @@ TEST(NoSoundDevice, theGameStartsSilentWithoutAWordOnStderr) {
         EXPECT_EQ(game.frames(10), 10);
         EXPECT_EQ(gameState, GameState::Playing);
     }
-    unsetenv("SDL_AUDIODRIVER");
-    unsetenv("AUDIODEV");
 }
 
 }  // namespace

@@ -37,10 +37,12 @@ std::string names(const std::vector<Sound>& sounds) {
 // then runs one world step through the flow's key handling, or one frame's state test.
 class ReportedSounds : public ::testing::Test {
 public:  // the cases' staging reaches in through the fixture
-    void SetUp() override {
-        ASSERT_TRUE(game.start());
+    void SetUp() override { ASSERT_TRUE(restart()); }
+
+    // The game started afresh and staged; false if it did not start.
+    bool restart() {
+        if (!game.start()) return false;
         game.play();
-        ASSERT_EQ(gameState, GameState::Playing);
         game.clearStage();
         middleY = (currentLevel.floorAt(stageX) + currentLevel.ceilingAt(stageX)) / 2;
         currentLevel.cameraX = stageX;
@@ -51,6 +53,7 @@ public:  // the cases' staging reaches in through the fixture
         player.headOrb = -1;
         currentLevel.virusesLeft = 1;
         reportedSounds.clear();
+        return gameState == GameState::Playing;
     }
 
     Virus& placeVirus(int index, VirusKind kind, float dx, float timer = 0.0f) {
@@ -128,7 +131,7 @@ TEST_F(ReportedSounds, eachEventOfPlayIsReportedOnceInTheOrderTheStepMeetsIt) {
          {}},
     };
     for (const Case& c : cases) {
-        SetUp();
+        ASSERT_TRUE(restart()) << c.what;
         c.stage(*this);
         handleStateKeys();
         EXPECT_EQ(names(reported()), names(c.expected)) << c.what;

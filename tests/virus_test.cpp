@@ -528,24 +528,27 @@ TEST_F(Viruses, stalkerOnTheCraftRetreatsRightAndFiresLeftWithoutNaN) {
     }
 }
 
-// The aim is 300 * (px - x) / d. On the craft there is no direction: the Hopper is taken to lie
-// to the craft's right and aims left. Straight above it, px - x is +0, and so is the shot's vx.
-TEST_F(Viruses, hopperAimsByItsFormulaOnAndStraightAboveTheCraft) {
-    struct Case { float hopperY; float vx; float vy; };
+// The aim is 300 * (px - x) / d and 300 * (py - y) / d. On the craft there is no direction: the
+// Hopper is taken to lie to the craft's right and aims left. Straight above it px - x is +0, and
+// level with it py - y is: so is the shot's velocity across, never -0.
+TEST_F(Viruses, hopperAimsByItsFormulaOnAboveAndLevelWithTheCraft) {
+    struct Case { float hopperX, hopperY, vx, vy; };
     const Case cases[] = {
-        {60.0f, -300.0f, 0.0f},   // on the craft at (50, 60)
-        {160.0f, 0.0f, -300.0f},  // straight above it
+        {50.0f, 60.0f, -300.0f, 0.0f},   // on the craft at (50, 60)
+        {50.0f, 160.0f, 0.0f, -300.0f},  // straight above it
+        {150.0f, 60.0f, -300.0f, 0.0f},  // level with it, to its right
     };
     for (const Case& c : cases) {
-        Virus hopper = active(Virus(VirusKind::Hopper, 50.0f, c.hopperY), 0.5f);
+        Virus hopper = active(Virus(VirusKind::Hopper, c.hopperX, c.hopperY), 0.5f);
         hopper.jumpAt = 1000000.0f;
         hopper.shootAt = 0.0f;
         hopper.update(50.0f, 60.0f, dt);
-        ASSERT_EQ(liveShots().size(), 1u) << c.hopperY;
+        ASSERT_EQ(liveShots().size(), 1u) << c.hopperX << ", " << c.hopperY;
         const Projectile shot = liveShots()[0];
-        EXPECT_EQ(shot.vx, c.vx) << c.hopperY;
-        EXPECT_FALSE(std::signbit(shot.vx) && c.vx == 0.0f) << "a -0 sideways from " << c.hopperY;
-        EXPECT_EQ(shot.vy, c.vy);
+        EXPECT_EQ(shot.vx, c.vx) << c.hopperX << ", " << c.hopperY;
+        EXPECT_EQ(shot.vy, c.vy) << c.hopperX << ", " << c.hopperY;
+        EXPECT_FALSE(std::signbit(shot.vx) && c.vx == 0.0f) << "a -0 across from " << c.hopperX << ", " << c.hopperY;
+        EXPECT_FALSE(std::signbit(shot.vy) && c.vy == 0.0f) << "a -0 across from " << c.hopperX << ", " << c.hopperY;
         EXPECT_TRUE(std::isfinite(shot.heading));
         resetProjectiles();
     }
