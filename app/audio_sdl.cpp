@@ -104,7 +104,9 @@ void SdlPlatform::startSound() {
     if (device != 0 || !openDevice()) return;
     makeSoundEffects();
     SDL_LockAudioDevice(device);
+    const bool muted = mixer.muted();  // N may have switched the sound off before a reopening
     mixer = Mixer{};
+    mixer.setMuted(muted);
     passFrame = 0;
     SDL_UnlockAudioDevice(device);
     SDL_PauseAudioDevice(device, 0);
@@ -125,7 +127,10 @@ void SdlPlatform::playSounds(const SoundQueue& sounds) {
 }
 
 void SdlPlatform::setSoundOn(bool on) {
-    if (device == 0) return;
+    if (device == 0) {  // no audio thread: kept for a device opened later
+        mixer.setMuted(!on);
+        return;
+    }
     SDL_LockAudioDevice(device);
     mixer.setMuted(!on);
     SDL_UnlockAudioDevice(device);
