@@ -16,6 +16,7 @@ struct PadHold {
 
 static PadHold holds[holdRoom];
 static int holdCount = 0;
+static bool keyboardHolds[keyTableSize] = {};
 
 static int holdOf(int pad, PadButton button) {
     for (int i = 0; i < holdCount; i++)
@@ -23,7 +24,7 @@ static int holdOf(int pad, PadButton button) {
     return -1;
 }
 
-static bool keyHeld(int key) {
+static bool padHolds(int key) {
     for (int i = 0; i < holdCount; i++)
         if (holds[i].key == key) return true;
     return false;
@@ -33,7 +34,17 @@ static bool keyHeld(int key) {
 static void letGo(int index) {
     const int key = holds[index].key;
     holds[index] = holds[--holdCount];
-    if (!keyHeld(key)) keyDown[key] = false;
+    if (!padHolds(key) && !keyboardHolds[key]) keyDown[key] = false;
+}
+
+void keyboardPressed(int key) {
+    keyboardHolds[key] = true;
+    keyDown[key] = true;
+}
+
+void keyboardReleased(int key) {
+    keyboardHolds[key] = false;
+    if (!padHolds(key)) keyDown[key] = false;
 }
 
 // Start and Back stand for the key that moves on from each screen; in play they do nothing, so a
@@ -90,4 +101,7 @@ void padGone(int pad) {
         if (holds[i].pad == pad) letGo(i);
 }
 
-void forgetPadHolds() { holdCount = 0; }
+void forgetPadHolds() {
+    holdCount = 0;
+    for (bool& held : keyboardHolds) held = false;
+}

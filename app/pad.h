@@ -12,9 +12,15 @@
 // The key a button stands for in this state, or -1 where it does nothing there.
 int padKeyFor(PadButton button, GameState state);
 
+// The keyboard is one more holder: its release leaves a flag a pad still holds, and a pad's
+// release one the keyboard still holds.
+void keyboardPressed(int key);
+void keyboardReleased(int key);
+
 void padPressed(int pad, PadButton button);
 void padReleased(int pad, PadButton button);
 void padGone(int pad);  // every key that pad held is let go
 
-// Nothing held any more, and no flag touched: for a game started afresh in the same process.
+// Nothing held any more by a pad or the keyboard, and no flag touched: for a game started afresh
+// in the same process.
 void forgetPadHolds();

@@ -101,10 +101,10 @@ void destroyWindow() {
 void windowProc(const PlatformEvent& event) {
     switch (event.type) {
     case EventType::KeyDown:
-        if (event.key >= 0 && event.key < keyTableSize) keyDown[event.key] = true;
+        if (event.key >= 0 && event.key < keyTableSize) keyboardPressed(event.key);
         break;
     case EventType::KeyUp:
-        if (event.key >= 0 && event.key < keyTableSize) keyDown[event.key] = false;
+        if (event.key >= 0 && event.key < keyTableSize) keyboardReleased(event.key);
         break;
     case EventType::Minimized: windowActive = false; break;
     case EventType::Restored: windowActive = true; break;

@@ -102,4 +102,23 @@ TEST_F(Pad, aKeyHeldByTwoButtonsOrTwoPadsClearsOnlyWhenTheLastLetsGo) {
     EXPECT_EQ(flagsDown(), 0);
 }
 
+// The keyboard is one more holder: whichever of it and a pad lets go first leaves the key down.
+TEST_F(Pad, theKeyboardAndAPadHoldingOneKeyEachLeaveItToTheOther) {
+    gameState = GameState::Playing;
+    for (bool keyboardFirst : {true, false}) {
+        PlatformEvent press{EventType::KeyDown};
+        press.key = keyA;
+        PlatformEvent release{EventType::KeyUp};
+        release.key = keyA;
+        windowProc(press);
+        down(firstPad, PadButton::DpadLeft);
+        if (keyboardFirst) windowProc(release);
+        else up(firstPad, PadButton::DpadLeft);
+        EXPECT_TRUE(keyDown[keyA]) << (keyboardFirst ? "the keyboard" : "the pad") << " let go of the other's hold";
+        if (keyboardFirst) up(firstPad, PadButton::DpadLeft);
+        else windowProc(release);
+        EXPECT_EQ(flagsDown(), 0);
+    }
+}
+
 }  // namespace

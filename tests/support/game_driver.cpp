@@ -16,6 +16,7 @@
 
 #include "app/audio_sdl.h"
 #include "app/loop.h"
+#include "app/pad.h"
 #include "app/timer.h"
 #include "app/window.h"
 #include "assets/tga.h"
@@ -59,6 +60,7 @@ bool GameDriver::start(float frameSeconds, bool withSound) {
     headlessPlatform.emplace(frameSeconds);
 
     std::fill(std::begin(keyDown), std::end(keyDown), 0);
+    forgetPadHolds();
     windowActive = true;
     fullScreenMode = true;
     pixelFormatRequest.colourBits = 0;
