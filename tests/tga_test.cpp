@@ -19,6 +19,7 @@
 
 #include "app/message.h"
 #include "support/child.h"
+#include "support/flaky_stream.h"
 
 // A picture too large for memory must reach the reader as a failed allocation, as it does
 // without the sanitizer, not end the process.
@@ -476,31 +477,6 @@ TEST_F(TgaReaderTest, nonRegularFilesAreRefusedAtOnceWithTheOpenMessage) {
     }
 }
 
-// A stream whose read fails once at failAt and then would go on as if nothing happened.
-struct FlakyStream {
-    const Bytes* bytes;
-    size_t at = 0;
-    size_t failAt;
-    bool failed = false;
-};
-
-static ssize_t readFlaky(void* cookie, char* out, size_t size) {
-    FlakyStream& stream = *static_cast<FlakyStream*>(cookie);
-    if (!stream.failed && stream.at + size > stream.failAt) {
-        size_t part = stream.failAt - stream.at;
-        if (part == 0) {
-            stream.failed = true;
-            errno = EINTR;
-            return -1;
-        }
-        size = part;
-    }
-    size = std::min(size, stream.bytes->size() - stream.at);
-    std::memcpy(out, stream.bytes->data() + stream.at, size);
-    stream.at += size;
-    return ssize_t(size);
-}
-
 TEST_F(TgaReaderTest, readThatFailsOnceRefusesThePictureRatherThanGoOn) {
     const struct {
         const char* name;
@@ -512,8 +488,8 @@ TEST_F(TgaReaderTest, readThatFailsOnceRefusesThePictureRatherThanGoOn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FlakyStream stream{&c.file, 0, c.failAt};
-        FILE* file = fopencookie(&stream, "rb", {readFlaky, nullptr, nullptr, nullptr});
+        FlakyStream stream{&c.file, 0, c.failAt, EINTR};
+        FILE* file = openFlaky(stream, false);
         ASSERT_NE(file, nullptr);
         MessageCapture capture;
         beginMessageCapture(capture);

@@ -15,7 +15,7 @@ build=$root/build-compare
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVENNA_SANITIZE=ON \
   -DTARVENNA_TESTS=OFF -DTARVENNA_BENCH=OFF >/dev/null
-cmake --build "$build" --target tarvenna_core -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" >/dev/null
+cmake --build "$build" --target tarvenna_reader -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" >/dev/null
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -26,8 +26,8 @@ flags=(-std=c++20 -O2 -g -Wall -Wextra -ffp-contract=off -fsanitize=address,unde
 g++ "${flags[@]}" -DreadTgaFile=earlierReadTgaFile -DreadTgaStream=earlierReadTgaStream \
   -DreadTgaPlainBody=earlierReadTgaPlainBody -DreadTgaRunLengthBody=earlierReadTgaRunLengthBody \
   -c "$scratch/tga_earlier.cpp" -o "$scratch/tga_earlier.o"
-g++ "${flags[@]}" "$root/tools/tga_compare.cpp" "$scratch/tga_earlier.o" "$build/libtarvenna_core.a" \
-  -lGL -lGLU -lpthread -o "$build/tga_compare"
+g++ "${flags[@]}" "$root/tools/tga_compare.cpp" "$scratch/tga_earlier.o" "$build/libtarvenna_reader.a" \
+  -lpthread -o "$build/tga_compare"
 
 echo "comparing assets/tga.cpp of the working tree with $revision's ($(git -C "$root" rev-parse --short "$revision"))"
 "$build/tga_compare" "$inputs" "$seed" "$build"

@@ -21,6 +21,7 @@
 
 #include "app/message.h"
 #include "assets/tga.h"
+#include "tests/support/flaky_stream.h"
 
 bool earlierReadTgaFile(TextureImage& image, const char* path);
 bool earlierReadTgaStream(TextureImage& image, FILE* file);
@@ -200,41 +201,6 @@ Outcome capture(Read read) {
     return outcome;
 }
 
-// A stream over bytes that fails once, at failAt, and would then go on; with or without seeking.
-struct FlakyStream {
-    const Bytes* bytes;
-    size_t at = 0;
-    size_t failAt;
-    bool failed = false;
-};
-
-ssize_t readFlaky(void* cookie, char* out, size_t size) {
-    FlakyStream& stream = *static_cast<FlakyStream*>(cookie);
-    if (!stream.failed && stream.at + size > stream.failAt) {
-        const size_t part = stream.failAt - stream.at;
-        if (part == 0) {
-            stream.failed = true;
-            errno = EIO;
-            return -1;
-        }
-        size = part;
-    }
-    size = std::min(size, stream.bytes->size() - stream.at);
-    std::memcpy(out, stream.bytes->data() + stream.at, size);
-    stream.at += size;
-    return ssize_t(size);
-}
-
-int seekFlaky(void* cookie, off64_t* offset, int whence) {
-    FlakyStream& stream = *static_cast<FlakyStream*>(cookie);
-    const off64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? off64_t(stream.at) : off64_t(stream.bytes->size());
-    const off64_t target = base + *offset;
-    if (target < 0 || target > off64_t(stream.bytes->size())) return -1;
-    stream.at = size_t(target);
-    *offset = target;
-    return 0;
-}
-
 enum class Delivery { File, Memory, Pipe, Flaky, FlakySeekable, count };
 const char* const deliveryNames[] = {"file", "memory stream", "pipe", "stream failing once", "seekable stream failing once"};
 
@@ -263,9 +229,8 @@ Outcome readVia(Delivery delivery, const Bytes& file, const std::string& path, s
     }
     default: {
         FlakyStream flaky{&file, 0, failAt};
-        cookie_io_functions_t calls = {readFlaky, nullptr, delivery == Delivery::FlakySeekable ? seekFlaky : nullptr,
-                                       nullptr};
-        return capture([&](TextureImage& image) { return stream(image, fopencookie(&flaky, "rb", calls)); });
+        const bool seekable = delivery == Delivery::FlakySeekable;
+        return capture([&](TextureImage& image) { return stream(image, openFlaky(flaky, seekable)); });
     }
     }
 }
