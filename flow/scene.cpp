@@ -42,11 +42,8 @@ static void drawOrbs() {
     }
 }
 
-// The camera moves after the craft once a frame, from where the craft stands from it.
-static void followCamera() {
-    const CameraOffset at = currentLevel.toCamera(player.x, player.y);
-    currentLevel.followPlayer(at.x, at.y);
-}
+// The camera moves after the craft once a frame, the craft standing at `at` from it.
+static void followCamera(CameraOffset at) { currentLevel.followPlayer(at.x, at.y); }
 
 static void drawCraft(CameraOffset at) {
     drawSpriteRotated(playerSprite, at.x, at.y, player.spin);
@@ -116,7 +113,7 @@ void drawGameScene() {
     drawTunnel(currentLevel);
     drawOrbs();
     const CameraOffset craftAt = currentLevel.toCamera(player.x, player.y);  // drawn where it stood before
-    followCamera();
+    followCamera(craftAt);
     drawCraft(craftAt);
     drawShots();
     wakeVirusesInView();
