@@ -17,18 +17,8 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$repo/desktop}
 sizes="16 32 48 64 128 256"
 
-if ! command -v rsvg-convert >/dev/null 2>&1; then
-    echo "make-icons: rsvg-convert not found (apt-get install librsvg2-bin)" >&2
-    exit 1
-fi
-
-# Debian's Python has Pillow; another python3 first on PATH may not.
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
-if ! "$python" -c "import PIL" 2>/dev/null; then
-    echo "make-icons: $python has no Pillow (apt-get install python3-pil)" >&2
-    exit 1
-fi
+. "$repo/tools/picture-tools.sh"
+need_picture_tools make-icons
 
 icon() {
     "$python" "$repo/tools/craft_icon.py" "$@"

@@ -13,20 +13,10 @@ set -eu
 
 cd "$(dirname "$0")/.."
 
-if ! command -v rsvg-convert >/dev/null 2>&1; then
-    echo "make-pictures: rsvg-convert not found (apt-get install librsvg2-bin)" >&2
-    exit 1
-fi
+. tools/picture-tools.sh
+need_picture_tools make-pictures
 if command -v fc-list >/dev/null 2>&1 && ! fc-list | grep -q "DejaVu Sans"; then
     echo "make-pictures: the DejaVu fonts are missing (apt-get install fonts-dejavu-core fonts-dejavu-extra)" >&2
-    exit 1
-fi
-
-# Debian's Python has Pillow; another python3 first on PATH may not.
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
-if ! "$python" -c "import PIL" 2>/dev/null; then
-    echo "make-pictures: $python has no Pillow (apt-get install python3-pil)" >&2
     exit 1
 fi
 
