@@ -180,14 +180,28 @@ static bool videoDriverUsable() {
     return !invisible || (asked && SDL_strcasecmp(asked, driver) == 0);
 }
 
+// SDL's reason for the step that just failed, beside the game's own message: the box says what
+// the game could not do, the terminal says why.
+static bool failed(const char* step) {
+    std::fprintf(stderr, "tarvenna: %s: %s\n", step, SDL_GetError());
+    return false;
+}
+
+// One display connection from the first message box to the end of the run. Started and stopped
+// around a box, the connection would end between the start question and the window: an X server
+// that has lost its last client resets, and a window made while it does so fails to connect.
+bool SdlPlatform::startVideo() {
+    if (!videoStarted_) videoStarted_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    return videoStarted_;
+}
+
 bool SdlPlatform::registerWindowClass() {
-    if (videoStarted_) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!startVideo()) return failed("SDL_InitSubSystem(SDL_INIT_VIDEO)");
     if (!videoDriverUsable()) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        std::fprintf(stderr, "tarvenna: no display to draw on (SDL found only its \"%s\" video driver)\n",
+                     SDL_GetCurrentVideoDriver());
         return false;
     }
-    videoStarted_ = true;
     startControllers();
     return true;
 }
@@ -280,16 +294,17 @@ static void setWindowIcon(SDL_Window* window) {
 bool SdlPlatform::createWindow(const char* caption, int clientWidth, int clientHeight, bool fullscreen,
                                const PixelFormatRequest& format) {
     SDL_GL_ResetAttributes();
-    if (!requestPixelFormat(format)) return false;
+    if (!requestPixelFormat(format)) return failed("SDL_GL_SetAttribute");
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
     if (fullscreen) flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN;
     window_ = SDL_CreateWindow(caption, 0, 0, clientWidth, clientHeight, flags);
-    if (!window_) return false;
+    if (!window_) return failed("SDL_CreateWindow");
     setWindowIcon(window_);
     // The window takes the display to its mode when it is shown, and gives it back when it leaves
     // full screen or is destroyed.
     if (fullscreen && modeWanted_ && SDL_SetWindowDisplayMode(window_, &mode_) != 0) {
+        failed("SDL_SetWindowDisplayMode");
         SDL_DestroyWindow(window_);
         window_ = nullptr;
         return false;
@@ -304,29 +319,36 @@ bool SdlPlatform::destroyWindow() {
     return true;
 }
 
-bool SdlPlatform::getDeviceContext() { return window_ && SDL_GL_LoadLibrary(nullptr) == 0; }
+bool SdlPlatform::getDeviceContext() {
+    if (!window_) return false;
+    return SDL_GL_LoadLibrary(nullptr) == 0 || failed("SDL_GL_LoadLibrary");
+}
 
 bool SdlPlatform::releaseDeviceContext() {
     SDL_GL_UnloadLibrary();
     return true;
 }
 
-bool SdlPlatform::choosePixelFormat(const PixelFormatRequest& request) { return requestPixelFormat(request); }
+bool SdlPlatform::choosePixelFormat(const PixelFormatRequest& request) {
+    return requestPixelFormat(request) || failed("SDL_GL_SetAttribute");
+}
 
 bool SdlPlatform::setPixelFormat() { return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) != 0; }
 
 bool SdlPlatform::createContext() {
     context_ = SDL_GL_CreateContext(window_);
-    return context_ != nullptr;
+    return context_ != nullptr || failed("SDL_GL_CreateContext");
 }
 
 bool SdlPlatform::makeContextCurrent() {
-    if (SDL_GL_MakeCurrent(window_, context_) != 0) return false;
+    if (SDL_GL_MakeCurrent(window_, context_) != 0) return failed("SDL_GL_MakeCurrent");
     SDL_GL_SetSwapInterval(1);  // vsync where the driver offers it; the game runs the same without
     return true;
 }
 
-bool SdlPlatform::makeNoContextCurrent() { return SDL_GL_MakeCurrent(window_, nullptr) == 0; }
+bool SdlPlatform::makeNoContextCurrent() {
+    return SDL_GL_MakeCurrent(window_, nullptr) == 0 || failed("SDL_GL_MakeCurrent");
+}
 
 bool SdlPlatform::deleteContext() {
     if (!context_) return false;
@@ -439,15 +461,15 @@ MessageAnswer SdlPlatform::messageBox(const char* text, const char* caption, uns
     box.numbuttons = question ? 2 : 1;
     box.buttons = question ? yesNo : ok;
 
-    // The box goes through the running video driver, started for it if need be. Without one,
-    // SDL would try other routes (a helper program, a second display connection) that can race
-    // or block; a display that cannot be opened, or one that draws nothing, gets no box at all.
-    bool videoUp = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    // The box goes through the running video driver, started for it if need be and kept for the
+    // window. Without one, SDL would try other routes (a helper program, a second display
+    // connection) that can race or block; a display that cannot be opened, or one that draws
+    // nothing, gets no box at all.
+    const bool videoUp = startVideo();
     const char* driver = videoUp ? SDL_GetCurrentVideoDriver() : nullptr;
     bool canShow = driver && (SDL_strcmp(driver, "x11") == 0 || SDL_strcmp(driver, "wayland") == 0);
     int pressed = -1;
     int shown = canShow ? SDL_ShowMessageBox(&box, &pressed) : -1;
-    if (videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (shown != 0 && !endSignalled()) {  // a box ended by a signal needs no word on the terminal
         // No message box can be shown: say it where a terminal user sees it.
         std::fprintf(stderr, "%s: %s\n", caption, text);

@@ -64,6 +64,7 @@ private:
         int stickSide = 0;  // -1 left, 1 right, 0 in the dead zone
     };
 
+    bool startVideo();  // once; later calls say whether it is up
     void queue(const PlatformEvent& event);
     void queuePad(EventType type, SDL_JoystickID pad, PadButton button);
     void openController(int deviceIndex);

@@ -5,6 +5,7 @@
 
 #include "app/platform_sdl.h"
 #include "app/window.h"
+#include "support/child.h"
 #include "support/gl_context.h"
 
 namespace {
@@ -161,6 +162,19 @@ TEST_F(SdlEvents, aPostedQuitCarriesItsCode) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, EventType::Quit);
     EXPECT_EQ(events[0].quitCode, 0);
+}
+
+// A display connection dropped between the start question and the window would let an X server
+// with no other client reset just as the window connects.
+TEST(VideoLifetime, aMessageBoxLeavesTheVideoUpForTheWindow) {
+    const std::string report = reportFromChild([] {
+        while (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SdlPlatform sdl;
+        sdl.messageBox("a box with no display to show it on", "VideoLifetime", MessageOk);
+        const bool up = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+        return std::string(up ? "up" : "down") + (sdl.registerWindowClass() ? ", window class" : "");
+    });
+    EXPECT_EQ(report, "up, window class");
 }
 
 TEST(View, anEmptyClientAreaGetsAViewportOneRowHigh) {

@@ -1,9 +1,13 @@
 #!/usr/bin/python3
 # startup-probe.py -- times many starts of the real game to its menu, under a load if asked; slow ones get their stacks taken
 #
-#   tools/startup-probe.py [--binary PATH] [--runs N] [--load K] [--load-cpus LIST] [--slow SECONDS]
+#   tools/startup-probe.py [--binary PATH] [--runs N] [--parallel K] [--load K] [--load-cpus LIST]
+#                          [--slow SECONDS] [--noreset]
 #
-# Each run gets a private Xvfb, as an end-to-end test does. The game's start question is answered
+# Each run gets a private Xvfb, and --parallel K runs K at once, each on its own. The servers reset
+# when their last client leaves, as X servers do unless told otherwise: a game that lets go of its
+# display for a moment during start-up then meets a server in the middle of a reset, which the
+# end-to-end tests' servers (started with -noreset) never show. The game's start question is answered
 # with Escape (No), and the start is timed in three steps: launch to the question box, answer to
 # the 800 x 600 "Tarvenna" window, and answer to its first frame showing the menu. A step slower
 # than --slow has the stacks of all the game's threads taken with gdb (again at each doubling of
@@ -17,7 +21,11 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+
+import Xlib.display
+import Xlib.error
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
@@ -27,13 +35,34 @@ from harness import Display, Failure, Game, check_tools, gdb_backtraces, thread_
 from pictures import MENU_BUTTONS, screen_match  # noqa: E402
 
 SIZE = (800, 600)  # the first window's
+ERROR_CAPTIONS = ("ERROR", "SHUTDOWN ERROR")
 POLL = 0.05        # seconds between looks at the display
 STEPS = {"box": "launch to the question box", "window": "answer to the window",
          "menu": "answer to the menu drawn"}
-BUILD = ["cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTARVENNA_SANITIZE=ON -DTARVENNA_WERROR=ON "
-         "-DTARVENNA_TESTS=ON", "cmake --build build-test -j8 --target tarvenna"]
+# The game as players run it: a Release build, which starts faster than the sanitizer build and so
+# meets the races that one is too slow to.
+BUILD = ["cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DTARVENNA_TESTS=OFF -DTARVENNA_BENCH=OFF",
+         "cmake --build build-release -j8 --target tarvenna"]
 # A busy process that ends by itself, so that no load outlives a probe that was killed.
 BUSY = "import time\nend = time.monotonic() + {seconds}\nwhile time.monotonic() < end: pass\n"
+
+
+def hold_display(name):
+    """A connection to the display that the server has answered, so that it is past any reset."""
+    end = time.monotonic() + 10
+    while True:
+        try:
+            connection = Xlib.display.Display(name)
+            connection.get_input_focus()  # a round trip: the server is serving, not resetting
+            return connection
+        except Xlib.error.DisplayError:
+            if time.monotonic() > end:
+                raise Failure(f"could not connect to {name}")
+            time.sleep(POLL)
+        except Xlib.error.ConnectionClosedError:
+            if time.monotonic() > end:
+                raise Failure(f"could not connect to {name}")
+            time.sleep(POLL)
 
 
 def parse_cpus(text):
@@ -79,6 +108,7 @@ class Probe:
     def __init__(self, args):
         self.args = args
         self.runs = []
+        self.lock = threading.Lock()  # for runs and for printing, with --parallel
 
     def snapshot(self, run, game, step, waited):
         """The stacks of every thread of the game, saved whole, and a summary of where it is."""
@@ -114,17 +144,32 @@ class Probe:
 
     def one(self, number):
         run = Run(number)
-        display = Display()
+        display = Display(resets=not self.args.noreset)
         game = None
+        guard = None
         try:
+            # The server may still be resetting after the harness's own look at it; a client that
+            # has been answered holds it steady until the game has connected.
+            guard = hold_display(display.name)
             game = Game(display, self.args.binary, REPO)
             launched = time.monotonic()
 
             def named(caption):
-                return lambda: next((w for w in display.windows() if w[1] == caption), None)
+                def probe():
+                    windows = display.windows()
+                    error = next((w for w in windows if w[1] in ERROR_CAPTIONS), None)
+                    if error:  # the game is waiting on its own failure's box
+                        raise Failure(f'a box captioned "{error[1]}" came instead of "{caption}"')
+                    return next((w for w in windows if w[1] == caption), None)
+                return probe
             box = self.wait(run, game, "box", launched, 0.0, named(QUESTION))
+            guard.close()
+            guard = None
             display.key(box[0], "Escape")
             answered, held = time.monotonic(), run.held
+            # Every look at the display is a client of its own, and a server with a client does
+            # not reset: leave it alone while the game goes from the box to its window.
+            time.sleep(self.args.hands_off)
             window = self.wait(run, game, "window", answered, held, named(FIRST_CAPTION))
             if (window[2], window[3]) != SIZE:
                 raise Failure(f"the window is {window[2]} x {window[3]}")
@@ -138,12 +183,15 @@ class Probe:
             if game is not None and game.process.poll() is not None:
                 run.failure += "; it printed: " + (game.output().strip()[-400:] or "nothing")
         finally:
+            if guard is not None:
+                guard.close()
             if game is not None:
                 game.stop()
             display.stop()
-        self.runs.append(run)
-        if self.args.verbose or run.failure or run.snapshots:
-            print(self.line(run), flush=True)
+        with self.lock:
+            self.runs.append(run)
+            if self.args.verbose or run.failure or run.snapshots:
+                print(self.line(run), flush=True)
         return run
 
     @staticmethod
@@ -154,14 +202,19 @@ class Probe:
         return f"run {run.number:3d}: {start}  [{steps}]{held}" + (f"  FAILED: {run.failure}" if run.failure else "")
 
     def report(self, began):
+        self.runs.sort(key=lambda run: run.number)
         starts = sorted(run.start() for run in self.runs if run.start() is not None)
         slow = [run for run in self.runs if run.snapshots or run.failure]
         args = self.args
         load = f"{args.load} busy processes" if args.load else "no load"
         if args.load and args.load_cpus:
             load += f" on CPUs {args.load_cpus}"
-        print(f"\n{len(self.runs)} runs in {time.monotonic() - began:.0f} s, {load}, game on CPUs "
-              f"{format_cpus(os.sched_getaffinity(0))} of {os.cpu_count()}")
+        failed = sum(1 for run in self.runs if run.failure)
+        at_once = f"{args.parallel} at once" if args.parallel > 1 else "one at a time"
+        servers = "servers that never reset" if args.noreset else "servers that reset"
+        print(f"\n{len(self.runs)} runs ({at_once}, {servers}) in {time.monotonic() - began:.0f} s, {load}, "
+              f"game on CPUs {format_cpus(os.sched_getaffinity(0))} of {os.cpu_count()}")
+        print(f"failed starts: {failed} of {len(self.runs)}")
         if starts:
             print(f"start (launch to menu):  median {statistics.median(starts):.2f} s   "
                   f"90% {starts[int(0.9 * (len(starts) - 1))]:.2f} s   worst {starts[-1]:.2f} s")
@@ -189,8 +242,13 @@ def format_cpus(cpus):
 
 def main():
     parser = argparse.ArgumentParser(description="Times starts of the real game to its menu.")
-    parser.add_argument("--binary", default=os.path.join(REPO, "build-test", "tarvenna"))
+    parser.add_argument("--binary", default=os.path.join(REPO, "build-release", "tarvenna"))
     parser.add_argument("--runs", type=int, default=20)
+    parser.add_argument("--parallel", type=int, default=3, help="starts at once, each on its own X server")
+    parser.add_argument("--hands-off", type=float, default=0.5,
+                        help="seconds after the answer in which the probe does not look at the display")
+    parser.add_argument("--noreset", action="store_true",
+                        help="X servers that do not reset when their last client leaves, as the tests' do")
     parser.add_argument("--load", type=int, default=0, help="busy processes to run meanwhile")
     parser.add_argument("--load-cpus", help="CPUs to pin the busy processes to, as taskset takes them")
     parser.add_argument("--slow", type=float, default=5.0, help="seconds after which a step's stacks are taken")
@@ -218,19 +276,35 @@ def main():
     probe = Probe(args)
     began = time.monotonic()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("terminated"))  # so that the load is stopped
-    try:
-        for number in range(1, args.runs + 1):
+    numbers = iter(range(1, args.runs + 1))
+    numbers_lock = threading.Lock()
+
+    def worker():
+        while True:
+            with numbers_lock:
+                number = next(numbers, None)
+            if number is None:
+                return
             if time.monotonic() - began > args.time_limit:
-                print(f"time limit reached after {number - 1} runs")
-                break
+                with probe.lock:
+                    print(f"time limit reached: run {number} and later not started")
+                return
             probe.one(number)
+
+    workers = [threading.Thread(target=worker, daemon=True) for _ in range(max(1, args.parallel))]
+    try:
+        for thread in workers:
+            thread.start()
+        for thread in workers:
+            while thread.is_alive():
+                thread.join(0.5)
     except KeyboardInterrupt:
         print("interrupted")
     finally:
         stop_load(load)
     probe.report(began)
     print(f"stacks kept in {args.keep}")
-    return 0
+    return 1 if any(run.failure for run in probe.runs) else 0
 
 
 if __name__ == "__main__":

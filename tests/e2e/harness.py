@@ -193,14 +193,15 @@ def where_is(pid, backtraces=None):
 
 
 class Display:
-    """A private X server; the display number is picked by Xvfb itself."""
+    """A private X server; the display number is picked by Xvfb itself. With resets=True it resets
+    whenever its last client leaves, as an X server does unless told otherwise."""
 
-    def __init__(self, width=1024, height=768, depth=24):
+    def __init__(self, width=1024, height=768, depth=24, resets=False):
         self.size = (width, height)
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
-             "-nolisten", "tcp", "-noreset"],
+             "-nolisten", "tcp"] + ([] if resets else ["-noreset"]),
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         # The number ends with a newline; a read may return only part of it.
