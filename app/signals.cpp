@@ -30,12 +30,27 @@ pid_t forkingProcess = 0;  // set in the parent just before each fork; the child
 bool taken[endingSignalCount] = {};                 // the game handles it: it was not ignored
 struct sigaction before[endingSignalCount] = {};   // what each was before, for the children
 
+// A second signal while the game ends gives the teardown the first one started this long to
+// finish (it gives the desktop its display mode back); only a game still running then ends at once.
+constexpr unsigned endGraceSeconds = 3;
+volatile sig_atomic_t repeatedSignal = 0;  // the signal that came again, to end with once the grace is over
+
+void onGraceOver(int) {
+    const int ending = repeatedSignal;
+    ::signal(ending, SIG_DFL);
+    raise(ending);
+}
+
 void onEndingSignal(int signal) {
     const int savedErrno = errno;  // the interrupted code may be about to read it
     if (shared->ended.exchange(1)) {
-        // A second one: the game did not end, so it ends now, as any program would.
-        ::signal(signal, SIG_DFL);
-        raise(signal);
+        if (!repeatedSignal) {
+            repeatedSignal = signal;
+            ::signal(SIGALRM, onGraceOver);
+            alarm(endGraceSeconds);
+        }
+        errno = savedErrno;
+        return;
     }
     const pid_t helper = shared->helper.load();
     if (shared->boxOpen.load() && helper > 0) kill(helper, SIGTERM);

@@ -2,8 +2,9 @@
 //
 // The handler only records the request; the main loop turns it into a close request, and no
 // message box is shown once it has come. A box already up goes at once: SDL shows boxes on X11
-// from a forked helper process, which the game's signal ends. A second signal ends the game at
-// once, and a signal that was ignored when the game started stays ignored.
+// from a forked helper process, which the game's signal ends. A second signal lets the teardown
+// finish, so that the desktop gets its display mode back, and ends the game only if it is still
+// running a few seconds later. A signal that was ignored when the game started stays ignored.
 #pragma once
 
 void endOnSignals();   // main() installs the handlers once, before anything else runs

@@ -83,7 +83,60 @@ TEST(EndingSignals, aSignalWhileTheStartQuestionIsUpEndsTheGameWithoutAWindowOrA
     EXPECT_EQ(report, "");
 }
 
-TEST(EndingSignals, anIgnoredSignalStaysIgnoredAndASecondSignalEndsTheGameAtOnce) {
+// A platform that receives a second ending signal at its k-th call after the first one: wherever
+// it comes in the teardown, the teardown finishes.
+class SecondSignalAt : public FakePlatform {
+public:
+    int at = -1;  // calls after the first signal; -1 before it
+
+    bool pollEvent(PlatformEvent& event) override { return tick(), FakePlatform::pollEvent(event); }
+    void swapBuffers() override { tick(), FakePlatform::swapBuffers(); }
+    void postQuit(int code) override { tick(), FakePlatform::postQuit(code); }
+    void restoreDisplayMode() override { tick(), FakePlatform::restoreDisplayMode(); }
+    void showCursor(bool visible) override { tick(), FakePlatform::showCursor(visible); }
+    bool makeNoContextCurrent() override { return tick(), FakePlatform::makeNoContextCurrent(); }
+    bool deleteContext() override { return tick(), FakePlatform::deleteContext(); }
+    bool releaseDeviceContext() override { return tick(), FakePlatform::releaseDeviceContext(); }
+    bool destroyWindow() override { return tick(), FakePlatform::destroyWindow(); }
+    bool unregisterWindowClass() override { return tick(), FakePlatform::unregisterWindowClass(); }
+
+private:
+    void tick() {
+        if (at >= 0 && at-- == 0) raise(SIGTERM);
+    }
+};
+
+TEST(EndingSignals, aSecondSignalAnywhereInTheTeardownLetsItFinishAndRestoreTheDisplay) {
+    constexpr int teardownCalls = 12;  // more platform calls than a close makes
+    for (int k = 0; k < teardownCalls; k++) {
+        SCOPED_TRACE("second signal at call " + std::to_string(k));
+        const std::string report = reportFromChild([k] {
+            SecondSignalAt fake;
+            PlatformScope scope{fake};
+            fake.answer = MessageAnswer::Yes;  // full screen
+            fake.counterStep = 1000;
+            fullScreenMode = true;
+            windowActive = true;
+            endOnSignals();
+            if (!startGame()) return std::string("the game did not start");
+            runPass();
+            const int signalledAt = int(fake.calls.size());
+            fake.at = k;
+            raise(SIGTERM);
+            int passes = 0;
+            while (runPass() && ++passes < passLimit) {
+            }
+            std::string report;
+            if (passes >= passLimit) report += "the loop went on; ";
+            if (loopExitCode() != 0) report += "exit code " + std::to_string(loopExitCode()) + "; ";
+            if (indexOf(fake, "restoreDisplayMode", signalledAt) < 0) report += "the display mode was not restored; ";
+            return report;
+        });
+        EXPECT_EQ(report, "");
+    }
+}
+
+TEST(EndingSignals, anIgnoredSignalStaysIgnoredAndASecondSignalEndsAGameThatDoesNotEnd) {
     const std::string ignored = reportFromChild([] {
         signal(SIGHUP, SIG_IGN);  // as nohup leaves it
         endOnSignals();
@@ -96,7 +149,8 @@ TEST(EndingSignals, anIgnoredSignalStaysIgnoredAndASecondSignalEndsTheGameAtOnce
         raise(SIGTERM);
         if (!endSignalled()) return std::string("the first signal was not recorded");
         raise(SIGTERM);
-        return std::string("the second signal did not end the process");
+        if (!endSignalled()) return std::string("the second signal ended the game before its grace");
+        for (;;) pause();  // a game that never gets to its teardown
     });
     EXPECT_EQ(twice, std::string("child killed by ") + strsignal(SIGTERM) + ": ");
 }
