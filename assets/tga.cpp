@@ -66,7 +66,14 @@ static bool readInfoHeader(TextureImage& image, FILE* file, BodyLayout& layout) 
     return true;
 }
 
+// No OpenGL driver in common use takes a texture wider or taller than this (Mesa's and most GPUs'
+// limit; the game's own pictures are at most 1024), so a larger picture is refused before its
+// pixels are reserved: a 65535 x 65535 header would otherwise have the game decode 17 GB.
+constexpr uint32_t largestPictureSide = 16384;
+
 static bool allocatePixels(TextureImage& image, FILE* file, uint64_t imageSize) {
+    if (image.width > largestPictureSide || image.height > largestPictureSide)
+        return fail(file, "Could not allocate memory for image");
     if constexpr (sizeof(size_t) < sizeof(uint64_t)) {
         if (imageSize > SIZE_MAX) return fail(file, "Could not allocate memory for image");
     }

@@ -404,6 +404,39 @@ TEST_F(TgaReaderTest, pictureTooLargeForMemoryIsReportedNotFatal) {
     }
 }
 
+// A picture wider or taller than any texture is refused before anything is reserved, in the
+// normal address space too, and a picture at the bound still reads.
+TEST_F(TgaReaderTest, aPictureLargerThanAnyTextureIsRefusedAtOnceAndOneAtTheBoundReads) {
+    constexpr uint64_t pixelCount = uint64_t(largestSide) * largestSide;
+    const std::string huge = write("sparse-normal", tgaHeader(plainType, largestSide, largestSide, 32));
+    std::error_code error;
+    std::filesystem::resize_file(huge, 18 + pixelCount * 4, error);
+    if (error) GTEST_SKIP() << "no room for a sparse file: " << error.message();
+    constexpr long mostGrowthKilobytes = 10 * 1024;
+    const std::string report = reportFromChild([&huge] {
+        rusage before, after;
+        getrusage(RUSAGE_SELF, &before);
+        const ReadOutcome outcome = read(huge);
+        getrusage(RUSAGE_SELF, &after);
+        const long grown = after.ru_maxrss - before.ru_maxrss;
+        return std::string(outcome.ok ? "read; " : "") + outcome.text +
+               (grown > mostGrowthKilobytes ? "; grew by " + std::to_string(grown) + " KB" : "");
+    });
+    std::filesystem::remove(huge);
+    EXPECT_EQ(report, "Could not allocate memory for image");
+
+    const struct {
+        uint16_t width, height;
+        bool reads;
+    } sides[] = {{16384, 1, true}, {1, 16384, true}, {16385, 1, false}, {1, 16385, false}};
+    for (const auto& side : sides) {
+        SCOPED_TRACE(std::to_string(side.width) + " x " + std::to_string(side.height));
+        const Bytes file = tgaHeader(plainType, side.width, side.height, 24) + Bytes(size_t(side.width) * side.height * 3, 7);
+        const ReadOutcome outcome = read(write("side", file));
+        EXPECT_EQ(outcome.ok, side.reads) << outcome.text;
+    }
+}
+
 // ---- streams that are not plain files ----
 
 constexpr unsigned pipeWaitSeconds = 5;  // a reader that waits for more than the picture never returns
