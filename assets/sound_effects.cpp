@@ -95,6 +95,13 @@ constexpr int lengthOf(Sound sound) {
     return length;
 }
 
+// A sound with no note would be silence that the game believes it plays.
+static_assert([] {
+    for (int i = 0; i < soundKinds; i++)
+        if (lengthOf(Sound(i)) == 0) return false;
+    return true;
+}(), "every sound has at least one note");
+
 // Where each clip starts in the storage; the last entry is the whole storage.
 constexpr std::array<int, soundKinds + 1> clipStarts = [] {
     std::array<int, soundKinds + 1> starts{};

@@ -27,7 +27,7 @@ constexpr float barHeight = 16.0f;
 constexpr float titleWidth = 48.0f;
 
 // The sprite tables are indexed by virus kind and overlay frame.
-static_assert(virusSpriteKinds == int(VirusKind::Hopper) + 1);
+static_assert(virusSpriteKinds == virusKinds, "a sprite for every kind of virus");
 
 static int spriteKind(VirusKind kind) { return int(kind); }
 

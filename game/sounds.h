@@ -19,8 +19,9 @@ enum class Sound : uint8_t {
     GameOver,
     GameCompleted,
     ScreenKey,       // a key on a screen took effect
+    Count,           // not a sound: how many there are, so that a sound added above has room
 };
-constexpr int soundKinds = int(Sound::ScreenKey) + 1;
+constexpr int soundKinds = int(Sound::Count);
 
 // Sounds reported since the last drain, oldest first, in fixed room: a busy pass that reports
 // more keeps the first ones, which is all an ear can tell apart anyway.

@@ -86,6 +86,7 @@ Virus::Virus(VirusKind virusKind, float virusX, float virusY, float angle)
         jumpAt = hopperFirstJumpAt;
         shootAt = hopperFirstShootAt;
         break;
+    case VirusKind::Count: break;
     }
 }
 
@@ -148,6 +149,7 @@ void Virus::move(float px, float py, float dt) {
         vy -= hopperGravity * dt;
         chaseCraft(*this, px, dt);
         break;
+    case VirusKind::Count: break;
     }
 }
 
@@ -166,7 +168,8 @@ bool Virus::shotDue() const {
     case VirusKind::Spinner: return timer >= spinnerFirePeriod;
     case VirusKind::Hopper: return jumpAt > timer && shootAt <= timer;
     case VirusKind::Drifter:
-    case VirusKind::Barrier: break;
+    case VirusKind::Barrier:
+    case VirusKind::Count: break;
     }
     return false;
 }
@@ -192,7 +195,8 @@ Projectile Virus::nextShot(float px, float py) const {
         break;
     }
     case VirusKind::Drifter:
-    case VirusKind::Barrier: break;
+    case VirusKind::Barrier:
+    case VirusKind::Count: break;
     }
     return shot;
 }
@@ -206,7 +210,8 @@ void Virus::afterShot() {
         break;
     case VirusKind::Hopper: shootAt = hopperDone; break;
     case VirusKind::Drifter:
-    case VirusKind::Barrier: break;
+    case VirusKind::Barrier:
+    case VirusKind::Count: break;
     }
 }
 
@@ -282,6 +287,7 @@ float Virus::hitRadius() const {
     case VirusKind::Spinner: return spinnerRadius;
     case VirusKind::Barrier: return barrierRadius;
     case VirusKind::Hopper: return hopperRadius;
+    case VirusKind::Count: break;
     }
     return drifterRadius;
 }

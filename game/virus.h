@@ -12,7 +12,9 @@ enum class VirusKind : int32_t {
     Spinner = 2,  // straight line, a turning stream of shots
     Barrier = 3,  // heavy obstacle; never moves by itself, never dies in practice
     Hopper = 4,   // jumps, chases sideways, one aimed shot per cycle
+    Count,        // not a kind: how many there are, for the tables indexed by kind
 };
+constexpr int virusKinds = int(VirusKind::Count);
 
 enum class VirusPhase : int32_t {
     Dormant = 0,  // asleep until the scene first draws it near the camera
