@@ -15,6 +15,10 @@ constexpr int toggleWidth = 640;
 constexpr int toggleHeight = 480;
 constexpr int toggleColourBits = 16;
 
+// A launcher or a script tells a game that failed from one the player ended (Escape, E, closing
+// the window, an ending signal), which ends with the quit event's code, 0.
+constexpr int failureStatus = 1;
+
 static int exitCode = 0;  // the quit event's code; 0 after Escape, which carries none
 static bool endSignalTaken = false;  // the close request a signal makes has been handled
 static bool soundOn = true;
@@ -40,7 +44,9 @@ bool startGame() {
                                        MessageYesNo | MessageIconQuestion);
     if (answer == MessageAnswer::No) fullScreenMode = false;
     if (endSignalled()) return false;  // told to end while the question was up: no window at all
-    return createWindow(firstCaption, firstWidth, firstHeight, firstColourBits, fullScreenMode);
+    if (createWindow(firstCaption, firstWidth, firstHeight, firstColourBits, fullScreenMode)) return true;
+    exitCode = failureStatus;
+    return false;
 }
 
 bool startGameOn(Platform& installed) {
@@ -80,7 +86,7 @@ bool runPass() {
         destroyWindow();  // still sees the old mode, so it restores the desktop if it was changed
         fullScreenMode = !fullScreenMode;
         if (!createWindow(toggleCaption, toggleWidth, toggleHeight, toggleColourBits, fullScreenMode)) {
-            exitCode = 0;
+            exitCode = failureStatus;
             return false;
         }
     }
@@ -103,7 +109,7 @@ int loopExitCode() { return exitCode; }
 int runGame() {
     exitCode = 0;
     platform->startSound();
-    if (!startGame()) return 0;
+    if (!startGame()) return exitCode;
     while (runPass()) {
     }
     return loopExitCode();

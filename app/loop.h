@@ -6,7 +6,8 @@ class Platform;
 constexpr const char* firstCaption = "Tarvenna";
 constexpr const char* toggleCaption = "Quorvik & Dalmo 'Wolmer' Grastel's TGA Loading Tutorial";
 
-// Asks the full-screen question and opens the first window. False: the program ends with code 0.
+// Asks the full-screen question and opens the first window. False: the program ends, with
+// loopExitCode() 1 when the window could not be made and 0 when a signal ended the question.
 bool startGame();
 // Installs the platform, then startGame: for tests, tools and benchmarks that bring their own.
 bool startGameOn(Platform& installed);

@@ -1,40 +1,79 @@
-// main.cpp -- the entry point: moves to where Data/ is, installs the SDL platform, runs the game
+// main.cpp -- the entry point: reads the command line, finds the pictures, installs the SDL platform, runs the game
 #include <SDL2/SDL.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/loop.h"
 #include "app/platform_sdl.h"
 #include "app/signals.h"
+#include "assets/textures.h"
 
-static bool hasDataFolder(const std::string& parent) {
+constexpr int usageStatus = 2;  // a command line the game does not understand
+
+static const char usage[] =
+    "Usage: tarvenna [--data DIR]\n"
+    "Steer a craft through a tunnel, collect orbs and throw them at viruses.\n"
+    "\n"
+    "  --data DIR   read the ten pictures from DIR instead of the installed ones\n"
+    "  --help       show this and end\n"
+    "  --version    show the version and end\n"
+    "\n"
+    "The game asks at start whether to run full screen. See tarvenna(6).\n";
+
+static bool isFolder(const std::string& path) {
     struct stat info;
-    return stat((parent + "/Data").c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The game reads "Data/..." relative to the working directory. Started from a folder without one,
-// an installed game moves into the folder that holds its Data/: the one where the installation
-// puts it relative to the binary first (share/tarvenna beside bin/, or share/games/tarvenna
-// beside games/, so a moved installation works), then the folder it was installed to. If
-// neither has one, it stays, and the first picture's message says what is missing.
-static void findDataFolder() {
-    if (hasDataFolder(".")) return;
-    std::string candidates[2] = {"", TARVENNA_DATA_PARENT};
+// The folder of the ten pictures, named once for the whole run. An installed game reads the
+// pictures installed beside it (share/tarvenna beside bin/, or share/games/tarvenna beside games/,
+// so that a moved installation works) whatever folder it was started from: a menu starts it in
+// the home folder, which may hold a Data/ of something else. A game built but not installed reads
+// the Data/ of the folder it was started from, the repository's root; failing that, the folder it
+// was configured to be installed to. If none is there, "Data" stays and the first picture's
+// message says what is missing.
+static std::string pictureFolderToUse() {
     if (char* base = SDL_GetBasePath()) {
-        candidates[0] = std::string(base) + TARVENNA_DATA_FROM_BINARY;
+        const std::string installed = std::string(base) + TARVENNA_DATA_FROM_BINARY + "/Data";
         SDL_free(base);
+        if (isFolder(installed)) return installed;
     }
-    for (const std::string& folder : candidates)
-        if (!folder.empty() && hasDataFolder(folder) && chdir(folder.c_str()) == 0) return;
+    if (isFolder("Data")) return "Data";
+    const std::string configured = std::string(TARVENNA_DATA_PARENT) + "/Data";
+    return isFolder(configured) ? configured : "Data";
 }
 
-int main() {
+int main(int argc, char** argv) {
+    static std::string folder;  // pictureFolder points into it for the whole run
+    for (int i = 1; i < argc; i++) {
+        const char* option = argv[i];
+        if (std::strcmp(option, "--help") == 0) {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (std::strcmp(option, "--version") == 0) {
+            std::printf("tarvenna %s\n", TARVENNA_VERSION);
+            return 0;
+        }
+        if (std::strcmp(option, "--data") == 0 && i + 1 < argc) {
+            folder = argv[++i];
+        } else if (std::strncmp(option, "--data=", 7) == 0 && option[7] != '\0') {
+            folder = option + 7;
+        } else {
+            const bool noFolder = std::strcmp(option, "--data") == 0;
+            std::fprintf(stderr, "tarvenna: %s '%s'\n%s", noFolder ? "no folder after" : "unknown option", option, usage);
+            return usageStatus;
+        }
+    }
+
     // Ending signals are the game's own, so that they close it cleanly, also while a box is up.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     endOnSignals();
-    findDataFolder();
+    if (folder.empty()) folder = pictureFolderToUse();
+    pictureFolder = folder.c_str();
     SdlPlatform sdl;
     platform = &sdl;
     return runGame();

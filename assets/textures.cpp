@@ -1,6 +1,8 @@
 // textures.cpp -- reads the ten Data/ pictures and uploads each as a linear-filtered 2-D texture
 #include "assets/textures.h"
 
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 // Slot order, which is the order of the fields.
@@ -13,34 +15,38 @@ static TextureImage TextureSet::* const slotFields[textureSlots] = {
 
 struct PictureFile {
     TextureImage TextureSet::* slot;
-    const char* path;
+    const char* name;  // in the picture folder
 };
 
 // The read order differs from the slot order (controls and help before menu, gamecompleted
 // before levelcompleted); which file's failure the user sees depends on it.
 static const PictureFile readOrder[textureSlots] = {
-    {&TextureSet::virusesTexture, "Data/viruses.tga"},
-    {&TextureSet::backgroundTexture, "Data/background.tga"},
-    {&TextureSet::barTitlesTexture, "Data/barTitles.tga"},
-    {&TextureSet::buttonsTexture, "Data/buttons.tga"},
-    {&TextureSet::controlsTexture, "Data/controls.tga"},
-    {&TextureSet::helpTexture, "Data/help.tga"},
-    {&TextureSet::menuTexture, "Data/menu.tga"},
-    {&TextureSet::gameOverTexture, "Data/gameover.tga"},
-    {&TextureSet::gameCompletedTexture, "Data/gamecompleted.tga"},
-    {&TextureSet::levelCompletedTexture, "Data/levelcompleted.tga"},
+    {&TextureSet::virusesTexture, "viruses.tga"},
+    {&TextureSet::backgroundTexture, "background.tga"},
+    {&TextureSet::barTitlesTexture, "barTitles.tga"},
+    {&TextureSet::buttonsTexture, "buttons.tga"},
+    {&TextureSet::controlsTexture, "controls.tga"},
+    {&TextureSet::helpTexture, "help.tga"},
+    {&TextureSet::menuTexture, "menu.tga"},
+    {&TextureSet::gameOverTexture, "gameover.tga"},
+    {&TextureSet::gameCompletedTexture, "gamecompleted.tga"},
+    {&TextureSet::levelCompletedTexture, "levelcompleted.tga"},
 };
 
 constexpr GLint rowsBackToBack = 1;  // unpack alignment: a 24-bit row has no padding
 
 TextureSet textures;
+const char* pictureFolder = "Data";
 
 
 TextureImage& TextureSet::slot(int index) { return this->*slotFields[index]; }
 
 bool loadTextures() {
     for (int read = 0; read < textureSlots; read++) {
-        if (readTgaFile(textures.*readOrder[read].slot, readOrder[read].path)) continue;
+        char path[PATH_MAX];
+        const int length = std::snprintf(path, sizeof path, "%s/%s", pictureFolder, readOrder[read].name);
+        if (length < 0 || length >= int(sizeof path)) path[0] = '\0';  // too long to name a file: cannot be opened
+        if (readTgaFile(textures.*readOrder[read].slot, path)) continue;
         for (int earlier = 0; earlier < read; earlier++) {
             TextureImage& image = textures.*readOrder[earlier].slot;
             std::free(image.pixels);

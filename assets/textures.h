@@ -22,6 +22,9 @@ struct TextureSet {
 };
 
 extern TextureSet textures;  // lives for the whole run; refilled at every scene initialisation
+// The folder the ten pictures are read from: "Data" in the working directory unless main() names
+// another before the first window. Lives for the whole run.
+extern const char* pictureFolder;
 
 // Reads all ten pictures, then makes a texture of each. Needs a current OpenGL context. On the
 // first picture that cannot be read it returns false (the reader has shown why), creating no

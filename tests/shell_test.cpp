@@ -214,8 +214,48 @@ TEST_F(ShellTest, aFailedToggleEndsTheProgramWithoutAnotherTeardown) {
     EXPECT_TRUE(runPass());
     fake.failStep = "createContext";
     EXPECT_FALSE(runPass());
-    EXPECT_EQ(loopExitCode(), 0);
+    EXPECT_EQ(loopExitCode(), 1);
     EXPECT_EQ(fake.countOf("unregisterWindowClass"), 2);  // once for the old window, once by the failure
+}
+
+// Answers the start question with Yes (full screen) and every later box with No.
+class FullScreenThenNo : public FakePlatform {
+public:
+    MessageAnswer messageBox(const char* text, const char* caption, unsigned style) override {
+        FakePlatform::messageBox(text, caption, style);
+        return messages.size() == 1 ? MessageAnswer::Yes : MessageAnswer::No;
+    }
+};
+
+// 0 for the endings a player chooses, 1 for every ending a failure forced.
+TEST_F(ShellTest, everyEndingHasItsExitStatus) {
+    struct Ending {
+        const char* name;
+        std::deque<PlatformEvent> events;
+        const char* failStep;
+        bool modeRefused;
+        int status;
+    };
+    const Ending endings[] = {
+        {"Escape", {keyEvent(EventType::KeyDown, keyEscape)}, "", false, 0},
+        {"E on the menu", {keyEvent(EventType::KeyDown, 'E')}, "", false, 0},
+        {"the window closed", {{EventType::CloseRequested}}, "", false, 0},
+        {"no window class", {}, "registerWindowClass", false, 1},
+        {"no window", {}, "createWindow", false, 1},
+        {"no rendering context", {}, "createContext", false, 1},
+        {"full screen refused, windowed declined", {}, "", true, 1},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        FullScreenThenNo platformForCase;
+        platformForCase.events = ending.events;
+        platformForCase.failStep = ending.failStep;
+        platformForCase.offerDisplayMode = !ending.modeRefused;
+        platformForCase.counterStep = 1000;
+        PlatformScope caseScope(platformForCase);
+        fullScreenMode = true;
+        EXPECT_EQ(runGame(), ending.status);
+    }
 }
 
 TEST_F(ShellTest, theStartQuestionDecidesTheFirstWindow) {

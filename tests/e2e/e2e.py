@@ -73,7 +73,7 @@ class Session:
 
     opened = []  # every session of this run, so that a failure can show what the games printed
 
-    def __init__(self, binary, workdir=REPO, screen=(1024, 768), boxes=()):
+    def __init__(self, binary, workdir=REPO, screen=(1024, 768), boxes=(), args=(), env=None):
         """boxes: the (caption, text) of the message boxes the test reads; their pictures are made
         before the game starts, as a stand-in box must not be confused with one of the game's."""
         self.display = Display(*screen)
@@ -82,7 +82,7 @@ class Session:
         except BaseException:
             self.display.stop()
             raise
-        self.game = Game(self.display, binary, workdir)
+        self.game = Game(self.display, binary, workdir, args, env)
         Session.opened.append(self)
 
     def __enter__(self):
@@ -175,10 +175,16 @@ class Session:
         self.display.run("xdotool", "mousemove", "--window", window[0], "100", "100", check=False)
         return cursor_visible(self.display.name) is False
 
-    def ends_with_zero(self):
+    def ends_with(self, status):
         code = self.game.exit_code()
-        if code != 0:
-            raise Failure(f"exit code {code}")
+        if code != status:
+            raise Failure(f"exit code {code}, not {status}")
+
+    def ends_with_zero(self):  # the player ended the game
+        self.ends_with(0)
+
+    def ends_failed(self):  # a failure ended it
+        self.ends_with(1)
 
     def quit_with_escape(self, window):
         self.press_until(window, "Escape", "the game to end", lambda: self.game.process.poll() is not None)
@@ -408,7 +414,7 @@ def refused_no(binary):
         session.answer(QUESTION, "Return")
         session.answer(NOT_SUPPORTED, "Escape", REFUSED_TEXT)  # No
         session.answer(ERROR, "Return", CLOSING_TEXT)
-        session.ends_with_zero()
+        session.ends_failed()
         if not session.display.no_window_named(FIRST_CAPTION):
             raise Failure("a game window opened after No")
 
@@ -470,20 +476,27 @@ def signal_in_play(binary):
     ends_on_signals(binary, play)
 
 
+def spoiled_copy(spoil=None):
+    """A folder holding a copy of Data/, damaged by spoil(data) if given."""
+    workdir = tempfile.mkdtemp(prefix="tarvenna-e2e-")
+    shutil.copytree(DATA, os.path.join(workdir, "Data"))
+    if spoil:
+        spoil(os.path.join(workdir, "Data"))
+    return workdir
+
+
 def with_data(binary, spoil, caption, text, within=DEADLINE):
     """Runs the game from a copy of Data/ that spoil() has damaged: the box (caption, text) must
     come, within `within` seconds of the start question's answer, then "Initialization Failed.",
-    and the program must end with 0 after them."""
-    workdir = tempfile.mkdtemp(prefix="tarvenna-e2e-")
+    and the program must end with 1 after them."""
+    workdir = spoiled_copy(spoil)
     try:
-        shutil.copytree(DATA, os.path.join(workdir, "Data"))
-        spoil(os.path.join(workdir, "Data"))
         with Session(binary, workdir, boxes=[(caption, text), (ERROR, INIT_FAILED)]) as session:
             session.answer(QUESTION, "Escape")
             session.display.window_named(caption, within)
             session.answer(caption, "Return", text)
             session.answer(ERROR, "Return", INIT_FAILED)
-            session.ends_with_zero()
+            session.ends_failed()
             if not session.display.no_window_named(FIRST_CAPTION):
                 raise Failure("the game window is still open")
     finally:
@@ -494,15 +507,13 @@ def missing_picture(binary):
     with_data(binary, lambda data: os.remove(os.path.join(data, "menu.tga")), ERROR, OPEN_FAILED)
 
 
-FIFO_REFUSED_WITHIN = 5.0  # seconds: a reader that opens a FIFO and waits for a writer never shows the box
-
-
 def fifo_picture(binary):
+    """A reader that opened the FIFO would wait for a writer for ever: the box must come at all."""
     def spoil(data):
         path = os.path.join(data, "viruses.tga")  # the first picture read, so nothing is loaded before it
         os.remove(path)
         os.mkfifo(path)
-    with_data(binary, spoil, ERROR, OPEN_FAILED, FIFO_REFUSED_WITHIN)
+    with_data(binary, spoil, ERROR, OPEN_FAILED)
 
 
 def truncated_picture(binary):
@@ -554,15 +565,70 @@ def wrong_image_type(binary):
     with_data(binary, spoil, INVALID_IMAGE, "TGA file be type 2 or type 10 ")
 
 
+def data_option(binary):
+    """--data names the pictures' folder, which wins over a Data/ in the folder the game starts
+    in (here one that lacks the menu); a folder it names without a picture fails with 1."""
+    started_in = spoiled_copy(lambda data: os.remove(os.path.join(data, "menu.tga")))
+    named = spoiled_copy()
+    try:
+        with Session(binary, started_in, args=["--data", os.path.join(named, "Data")]) as session:
+            window = start_windowed(session)
+            session.quit_with_escape(window)
+        with Session(binary, named, args=[f"--data={os.path.join(started_in, 'Data')}"],
+                     boxes=[(ERROR, OPEN_FAILED)]) as session:
+            session.answer(QUESTION, "Escape")
+            session.answer(ERROR, "Return", OPEN_FAILED)
+            session.answer(ERROR, "Return")  # "Initialization Failed."
+            session.ends_failed()
+    finally:
+        shutil.rmtree(started_in)
+        shutil.rmtree(named)
+
+
+def start_from_home(binary):
+    """The installed game started as its menu entry starts it, in the home folder, which holds a
+    Data/ of something else: it reads its own installed pictures. tools/test-package.sh runs this
+    against the installed package."""
+    home = tempfile.mkdtemp(prefix="tarvenna-home-")
+    try:
+        os.mkdir(os.path.join(home, "Data"))
+        with open(os.path.join(home, "Data", "menu.tga"), "wb") as file:
+            file.write(b"not a picture")
+        with Session(binary, home, env={"HOME": home}) as session:
+            window = start_windowed(session)
+            session.quit_with_escape(window)
+    finally:
+        shutil.rmtree(home)
+
+
+def command_line(binary):
+    """--help and --version answer on stdout and end with 0; anything else is a usage error, 2,
+    with the usage on stderr. None of them needs a display or opens a window."""
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    cases = [(["--help"], 0, "Usage: tarvenna", ""), (["--version"], 0, "tarvenna 1.0.0", ""),
+             (["--bogus"], 2, "", "unknown option '--bogus'"), (["--data"], 2, "", "no folder after '--data'"),
+             (["--data", "x", "--fullscreens"], 2, "", "Usage: tarvenna")]
+    for args, status, out, err in cases:
+        try:
+            result = subprocess.run([binary, *args], env=env, capture_output=True, text=True, timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"tarvenna {' '.join(args)} did not end")
+        if result.returncode != status or out not in result.stdout or err not in result.stderr or \
+                (status == 0) != bool(result.stdout) or (status == 0) == bool(result.stderr):
+            raise Failure(f"tarvenna {' '.join(args)}: exit {result.returncode}, stdout {result.stdout[:80]!r}, "
+                          f"stderr {result.stderr[:80]!r}")
+
+
 TESTS = {test.__name__: test for test in (
     start, start_from_root, screens, toggle, fullscreen, toggle_into_fullscreen, toggle_refused_where_not_offered, window_icon,
     key_held_across_toggle, refused_yes, refused_no, quit_with_e,
     quit_by_closing, signal_at_question, signal_at_menu, signal_in_play, missing_picture, fifo_picture, truncated_picture, corrupted_run_length, run_length_cut_short,
-    wrong_image_type)}
+    wrong_image_type, data_option, start_from_home, command_line)}
 
 
 # Run only by tools/test-package.sh, on an installed package: the test command has none.
-PACKAGE_ONLY = {"start_from_root"}
+PACKAGE_ONLY = {"start_from_root", "start_from_home"}
 
 
 def show_game_output():

@@ -332,12 +332,12 @@ class Display:
 class Game:
     """The real binary, started from a folder that holds Data/."""
 
-    def __init__(self, display, binary, workdir):
+    def __init__(self, display, binary, workdir, args=(), env=None):
         self.display = display
         self.log = tempfile.TemporaryFile()
         # A process group of its own, so that a test can tell whether any process of the game
         # (a message box's helper, say) outlives it.
-        self.process = subprocess.Popen([binary], cwd=workdir, env=display.env,
+        self.process = subprocess.Popen([binary, *args], cwd=workdir, env=dict(display.env, **(env or {})),
                                         stdout=self.log, stderr=subprocess.STDOUT, process_group=0)
         display.game = self
 
