@@ -11,10 +11,10 @@
 #include "assets/textures.h"
 #include "flow/frame.h"
 #include "flow/scene.h"
+#include "game/levels.h"
 #include "game/player.h"
 #include "game/projectile.h"
 #include "game/sounds.h"
-#include "world/builders.h"
 #include "world/level.h"
 
 GameState gameState = GameState::Menu;

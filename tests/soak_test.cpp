@@ -18,12 +18,12 @@
 #include "app/timer.h"
 #include "flow/states.h"
 #include "game/animation.h"
+#include "game/levels.h"
 #include "game/orb.h"
 #include "game/player.h"
 #include "game/projectile.h"
 #include "game/virus.h"
 #include "support/game_driver.h"
-#include "world/builders.h"
 #include "world/level.h"
 
 namespace {

@@ -1,13 +1,13 @@
-// builders_test.cpp -- the two generated levels: walls, orbs, virus tables, draws and rebuilds
+// levels_test.cpp -- the two generated levels: walls, orbs, virus tables, draws and rebuilds
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <iterator>
 
+#include "game/levels.h"
 #include "game/orb.h"
 #include "game/random.h"
 #include "game/virus.h"
-#include "world/builders.h"
 #include "world/level.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// builders.h -- generates both levels' walls, orbs and viruses into storage kept for the whole run
+// levels.h -- the level builders: generate both levels' walls, orbs and viruses into storage kept for the whole run
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,3 @@ constexpr int secondLevelVirusRoom = 37;
 // given wall texture. Viruses draw from the game's random generator in the order they are
 // built, so a rebuild gives the same positions but new draws. Leaves currentLevel alone.
 void buildLevels(uint32_t wallTexture);
-
-void buildFirstLevel(uint32_t wallTexture);   // a narrowing tunnel with an undulating floor
-void buildSecondLevel(uint32_t wallTexture);  // a tunnel of constant height following one wave

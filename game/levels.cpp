@@ -1,5 +1,5 @@
-// builders.cpp -- the two levels' wall formulas, orb rows and virus tables
-#include "world/builders.h"
+// levels.cpp -- the level builders: the two levels' wall formulas, orb rows and virus tables
+#include "game/levels.h"
 
 #include <cmath>
 #include <iterator>
@@ -209,18 +209,12 @@ static void buildLevel(const LevelPlan& plan, WallFormula wallFormula, uint32_t 
     plan.record.setViruses(virusCount, plan.viruses, countKillable(plan.viruses, virusCount));
 }
 
+// The first level is a narrowing tunnel with an undulating floor, the second one of constant
+// height following one wave with orb clusters.
 void buildLevels(uint32_t wallTexture) {
-    buildFirstLevel(wallTexture);
-    buildSecondLevel(wallTexture);
-}
-
-void buildFirstLevel(uint32_t wallTexture) {
     buildLevel({levels[0], firstLower, firstUpper, firstOrbs, firstViruses, firstLevelViruses,
                 firstLevelVirusRoom, -1},
                firstLevelWall, wallTexture);
-}
-
-void buildSecondLevel(uint32_t wallTexture) {
     buildLevel({levels[1], secondLower, secondUpper, secondOrbs, secondViruses, secondLevelViruses,
                 secondLevelVirusRoom, clusterColumn},
                secondLevelWall, wallTexture);
