@@ -9,10 +9,10 @@ import unittest
 
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(REPO, "tools"))
+sys.path.insert(0, os.path.join(REPO, "tools", "pictures"))
 import picture_io  # noqa: E402
 
-CHECK = os.path.join(REPO, "tools", "check-pictures.py")
+CHECK = os.path.join(REPO, "tools", "pictures", "check-pictures.py")
 
 
 BANDS = 8

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Regenerates the ten pictures of Data/ from the SVG sources in art/.
 #
-#   tools/make-pictures.sh
+#   tools/pictures/make-pictures.sh
 #
 # Needs: rsvg-convert (Debian package librsvg2-bin) with the SVG loader it
 # draws nested SVG images with (librsvg2-common), the DejaVu fonts
@@ -11,9 +11,9 @@
 # image, fails the run.  See art/README.md.
 set -eu
 
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
-. tools/picture-tools.sh
+. tools/pictures/picture-tools.sh
 need_picture_tools make-pictures
 if command -v fc-list >/dev/null 2>&1 && ! fc-list | grep -q "DejaVu Sans"; then
     echo "make-pictures: the DejaVu fonts are missing (apt-get install fonts-dejavu-core fonts-dejavu-extra)" >&2
@@ -21,7 +21,7 @@ if command -v fc-list >/dev/null 2>&1 && ! fc-list | grep -q "DejaVu Sans"; then
 fi
 
 tga() {
-    "$python" tools/svg_to_tga.py "$@"
+    "$python" tools/pictures/svg_to_tga.py "$@"
 }
 
 # name, source, size and kind of each file (the suggested set of the design):
@@ -48,4 +48,4 @@ if [ "$failed" -ne 0 ]; then
     exit 1
 fi
 
-"$python" tools/check-pictures.py
+"$python" tools/pictures/check-pictures.py

@@ -1,7 +1,7 @@
 # picture-tools.sh -- sourced by make-pictures.sh and make-icons.sh: the renderer and the Python
 # they draw with, each checked before anything is written
 #
-#   . tools/picture-tools.sh; need_picture_tools NAME   (NAME prefixes the messages)
+#   . tools/pictures/picture-tools.sh; need_picture_tools NAME   (NAME prefixes the messages)
 # Sets python to Debian's python3, which has Pillow; another python3 first on PATH may not.
 
 need_picture_tools() {

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The steps of tools/make-icons.sh that need more than a shell (with Pillow, Debian: python3-pil).
+"""The steps of tools/pictures/make-icons.sh that need more than a shell (with Pillow, Debian: python3-pil).
 
     craft_icon.py svg STRIP.svg ICON.svg   the body cell (column 0) of a sprite strip as its own SVG
     craft_icon.py check PICTURE.png SIZE   a render is SIZE x SIZE, with alpha, and not empty
@@ -24,7 +24,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import picture_io  # noqa: E402
 
-REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SVG = "http://www.w3.org/2000/svg"
 XLINK = "http://www.w3.org/1999/xlink"
 HREFS = (f"{{{XLINK}}}href", "href")

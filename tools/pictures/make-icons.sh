@@ -1,7 +1,7 @@
 #!/bin/sh
 # make-icons.sh -- makes the game's icons and its window icon from the craft's body in art/
 #
-#   tools/make-icons.sh [OUT_DIR]      (default: desktop/ in the repository)
+#   tools/pictures/make-icons.sh [OUT_DIR]      (default: desktop/ in the repository)
 #
 # Writes, under OUT_DIR:
 #   icons/hicolor/scalable/apps/tarvenna.svg   column 0 of art/sprites/craft.svg on its own
@@ -13,15 +13,15 @@
 # or an SVG that does not draw as the strip's cell, fails the run and leaves the old files alone.
 set -eu
 
-repo=$(cd "$(dirname "$0")/.." && pwd)
+repo=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-$repo/desktop}
 sizes="16 32 48 64 128 256"
 
-. "$repo/tools/picture-tools.sh"
+. "$repo/tools/pictures/picture-tools.sh"
 need_picture_tools make-icons
 
 icon() {
-    "$python" "$repo/tools/craft_icon.py" "$@"
+    "$python" "$repo/tools/pictures/craft_icon.py" "$@"
 }
 
 # Everything is made in a scratch folder first, so a failed run changes nothing in OUT_DIR.

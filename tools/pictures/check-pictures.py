@@ -2,7 +2,7 @@
 """Sanity check of the shipped pictures: every Data/*.tga must be a file the
 game's reader accepts, with power-of-two sizes.
 
-    tools/check-pictures.py [DATA_DIR]      (default: Data/ next to tools/)
+    tools/pictures/check-pictures.py [DATA_DIR]      (default: Data/ in the repository)
 
 Checks per file: ID length 0, no colour map, image type 2 or 10, colour-map
 fields and x/y origin 0, 24 or 32 bits, width and height non-zero
@@ -114,7 +114,7 @@ def check_drawn_cells(path, columns, bands, cells):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    data_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "Data")
+    data_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "Data")
     names = sorted(n for n in os.listdir(data_dir) if n.lower().endswith(".tga"))
     failures = 0
     passed = 0

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Preview of Tarvenna's pictures as the game shows them (with Pillow, Debian: python3-pil).
 
-    tools/preview-pictures.py [OUT_DIR]      (default: /tmp/preview)
+    tools/pictures/preview-pictures.py [OUT_DIR]      (default: /tmp/preview)
 
 Reads the ten Data/*.tga files and writes PNG files to OUT_DIR:
 
@@ -33,7 +33,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import picture_io  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DATA = os.path.join(HERE, "..", "Data")
+DATA = os.path.join(HERE, "..", "..", "Data")
 
 
 class Texture:
