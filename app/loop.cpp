@@ -91,8 +91,10 @@ bool runPass() {
         }
     }
 
-    handleStateKeys();
-    advanceAnimation(frameDelta);
+    // The pass's one time step: what drawFrame's clock made of it, or the last one while minimised.
+    const float dt = frameDelta;
+    handleStateKeys(dt);
+    advanceAnimation(dt);
     switchSoundOnKey();
     playReportedSounds();
 

@@ -3,7 +3,6 @@
 
 #include <GL/gl.h>
 
-#include "app/timer.h"
 #include "assets/sprites.h"
 #include "assets/textures.h"
 #include "flow/frame.h"
@@ -26,10 +25,10 @@ constexpr float orbCullX = 600.0f;  // orbs this far from the camera or more are
 constexpr float barHeight = 16.0f;
 constexpr float titleWidth = 48.0f;
 
-// The sprite tables are indexed by virus kind and overlay frame.
+// The sprite tables are the pictures' column of the kinds' tables: indexed by virus kind (and
+// overlay frame) and by shot kind. The sheet has one shot sprite more than there are shots.
 static_assert(virusSpriteKinds == virusKinds, "a sprite for every kind of virus");
-
-static int spriteKind(VirusKind kind) { return int(kind); }
+static_assert(projectileSpriteKinds >= projectileKinds, "a sprite for every kind of shot");
 
 static void drawOrbs() {
     for (int i = 0; i < currentLevel.orbCount; i++) {
@@ -77,7 +76,7 @@ static void drawLiveViruses() {
         const Virus& virus = currentLevel.virusAt(i);
         CameraOffset at = currentLevel.toCamera(virus.x, virus.y);
         if (!virus.isActive() && !virus.isDormant()) continue;
-        int kind = spriteKind(virus.kind);
+        const int kind = int(virus.kind);
         drawSpriteRotated(virusSprites[kind], at.x, at.y, virus.rotation);
         drawSprite(virusFrames[kind][overlayFrame(i)], at.x, at.y);
     }
@@ -89,7 +88,7 @@ static void drawDyingViruses() {
         const Virus& virus = currentLevel.virusAt(i);
         if (!virus.isDying()) continue;
         CameraOffset at = currentLevel.toCamera(virus.x, virus.y);
-        int kind = spriteKind(virus.kind);
+        const int kind = int(virus.kind);
         float scale = virus.dyingScale();
         float alpha = virus.dyingAlpha();
         drawSpriteScaled(virusSprites[kind], at.x, at.y, virus.rotation, scale, alpha);
@@ -97,8 +96,8 @@ static void drawDyingViruses() {
     }
 }
 
-void drawGameScene() {
-    player.spin -= frameDelta * player.tilt;
+void drawGameScene(float dt) {
+    player.spin -= dt * player.tilt;
     resetBoundTexture();
 
     glMatrixMode(GL_MODELVIEW);

@@ -1,8 +1,9 @@
 // scene.h -- the playing picture: tunnel, orbs, craft, shots, viruses and the HUD
 #pragma once
 
-// One frame of play. Also moves the camera after the craft and wakes viruses coming into view.
-void drawGameScene();
+// One frame of play, dt seconds after the last. Also moves the camera after the craft and wakes
+// viruses coming into view.
+void drawGameScene(float dt);
 
 // The health and progress bars with their titles, drawn last over everything.
 void drawHud();

@@ -92,6 +92,7 @@ static void drawGameCompletedScreen() { drawScreen(textures.gameCompletedTexture
 
 void drawFrame() {
     tickFrameDelta();
+    const float dt = frameDelta;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     // The game scene is never drawn with nothing left to destroy.
@@ -105,7 +106,7 @@ void drawFrame() {
     case GameState::Menu: drawMenuScreen(); break;
     case GameState::Help: drawHelpScreen(); break;
     case GameState::Controls: drawControlsScreen(); break;
-    case GameState::Playing: drawGameScene(); break;
+    case GameState::Playing: drawGameScene(dt); break;
     case GameState::GameOver: drawGameOverScreen(); break;
     case GameState::LevelCompleted: drawLevelCompletedScreen(); break;
     case GameState::GameCompleted: drawGameCompletedScreen(); break;
@@ -173,20 +174,20 @@ static void gameCompletedKeys() {
     if (keyDown[keyM]) gameState = GameState::Menu;
 }
 
-static void playingKeys() {
-    if (handlePlayingKeys(frameDelta).healthRanOut) {
+static void playingKeys(float dt) {
+    if (handlePlayingKeys(dt).healthRanOut) {
         gameState = GameState::GameOver;
         reportedSounds.report(Sound::GameOver);
     }
 }
 
-void handleStateKeys() {
+void handleStateKeys(float dt) {
     const GameState before = gameState;
     switch (gameState) {
     case GameState::Menu: menuKeys(); break;
     case GameState::Help: helpKeys(); break;
     case GameState::Controls: controlsKeys(); break;
-    case GameState::Playing: playingKeys(); return;
+    case GameState::Playing: playingKeys(dt); return;
     case GameState::GameOver: gameOverKeys(); break;
     case GameState::LevelCompleted: levelCompletedKeys(); break;
     case GameState::GameCompleted: gameCompletedKeys(); break;

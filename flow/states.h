@@ -17,6 +17,7 @@ extern GameState gameState;  // Menu at start; set by the keys, the level test a
 
 bool initScene();        // for every new window: pictures, sprites, levels, clock, OpenGL state
 void drawFrame();        // one frame's picture into the back buffer; notices a won level first
-void handleStateKeys();  // the current state's key handling
+// The current state's key handling; in play also the world's step of dt seconds, the pass's frameDelta.
+void handleStateKeys(float dt);
 
 void resetPlayer();  // the craft back at the start with full health, still and unsteered

@@ -133,7 +133,7 @@ TEST_F(ReportedSounds, eachEventOfPlayIsReportedOnceInTheOrderTheStepMeetsIt) {
     for (const Case& c : cases) {
         ASSERT_TRUE(restart()) << c.what;
         c.stage(*this);
-        handleStateKeys();
+        handleStateKeys(frameDelta);
         EXPECT_EQ(names(reported()), names(c.expected)) << c.what;
         EXPECT_EQ(gameState, GameState::Playing) << c.what;
     }
@@ -142,13 +142,13 @@ TEST_F(ReportedSounds, eachEventOfPlayIsReportedOnceInTheOrderTheStepMeetsIt) {
 TEST_F(ReportedSounds, pickingUpAndThrowingAreReportedAsTheyHappen) {
     Orb& orb = currentLevel.orbAt(0);
     orb = Orb(stageX + 5.0f, middleY);
-    handleStateKeys();
+    handleStateKeys(frameDelta);
     EXPECT_EQ(names(reported()), names({Sound::OrbPickedUp}));
 
     reportedSounds.clear();
-    handleStateKeys();  // the orb pass records it as the head
+    handleStateKeys(frameDelta);  // the orb pass records it as the head
     keyDown[keySpace] = true;
-    handleStateKeys();
+    handleStateKeys(frameDelta);
     keyDown[keySpace] = false;
     EXPECT_EQ(names(reported()), names({Sound::OrbThrown}));
 }
@@ -156,7 +156,7 @@ TEST_F(ReportedSounds, pickingUpAndThrowingAreReportedAsTheyHappen) {
 TEST_F(ReportedSounds, theLastHitReportsGameOverOnceAndTheEndOfALevelItsOwnSound) {
     player.health = nearlySpent;
     placeVirus(0, VirusKind::Drifter, 10.0f);
-    handleStateKeys();
+    handleStateKeys(frameDelta);
     EXPECT_EQ(gameState, GameState::GameOver);
     EXPECT_EQ(names(reported()), names({Sound::CraftTouched, Sound::GameOver}));
 
@@ -194,7 +194,7 @@ TEST_F(ReportedSounds, aScreenKeyIsHeardOnlyWhenItTakesEffect) {
         gameState = c.screen;
         reportedSounds.clear();
         keyDown[c.key] = true;
-        handleStateKeys();
+        handleStateKeys(frameDelta);
         keyDown[c.key] = false;
         keyDown[keyEscape] = false;
         const std::vector<Sound> expected = c.heard ? std::vector<Sound>{Sound::ScreenKey} : std::vector<Sound>{};
