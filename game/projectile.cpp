@@ -3,20 +3,37 @@
 #include "game/projectile.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "game/geometry.h"
 
 constexpr float headingPi = 3.14159f;   // the heading's pi, short on purpose: the drawn angles use it
 constexpr float halfTurnDegrees = 180.0f;
-constexpr float stalkerShotLifetime = 2.5f;
-constexpr float spinnerShotLifetime = 1.5f;
-constexpr float hopperShotLifetime = 4.0f;
-constexpr float stalkerShotRadius = 35.0f;
-constexpr float spinnerShotRadius = 40.0f;
-constexpr float hopperShotRadius = 50.0f;
 constexpr float burstDuration = 0.25f;
 constexpr float burstGrowth = 8.0f;     // scale gained per second of burst
 constexpr float burstFade = 1.0f / burstDuration;  // full opacity to none
+
+// What the rules read about a kind of shot, one row each; the sprites are the scene's, in a
+// table indexed by kind beside the other pictures.
+struct ProjectileKindInfo {
+    ProjectileKind kind;  // the row's own kind, checked against its place in the table
+    float radius;         // hit radius
+    float lifetime;       // seconds it flies before its slot is freed
+};
+
+constexpr ProjectileKindInfo projectileKindInfo[] = {
+    {ProjectileKind::StalkerShot, 35.0f, 2.5f},
+    {ProjectileKind::SpinnerShot, 40.0f, 1.5f},
+    {ProjectileKind::HopperShot, 50.0f, 4.0f},
+};
+static_assert(std::size(projectileKindInfo) == projectileKinds, "a row for every kind of shot");
+static_assert([] {
+    for (int i = 0; i < projectileKinds; i++)
+        if (projectileKindInfo[i].kind != ProjectileKind(i)) return false;
+    return true;
+}(), "each row in its kind's place");
+
+static const ProjectileKindInfo& infoOf(ProjectileKind kind) { return projectileKindInfo[int(kind)]; }
 
 Projectile projectiles[projectileSlots];
 
@@ -58,23 +75,9 @@ void Projectile::burst() {
 
 bool Projectile::hits(float px, float py) const { return withinRadius(px, py, x, y, hitRadius()); }
 
-float Projectile::hitRadius() const {
-    switch (kind) {
-    case ProjectileKind::StalkerShot: return stalkerShotRadius;
-    case ProjectileKind::SpinnerShot: return spinnerShotRadius;
-    case ProjectileKind::HopperShot: return hopperShotRadius;
-    }
-    return stalkerShotRadius;
-}
+float Projectile::hitRadius() const { return infoOf(kind).radius; }
 
-float Projectile::lifetime() const {
-    switch (kind) {
-    case ProjectileKind::StalkerShot: return stalkerShotLifetime;
-    case ProjectileKind::SpinnerShot: return spinnerShotLifetime;
-    case ProjectileKind::HopperShot: return hopperShotLifetime;
-    }
-    return stalkerShotLifetime;
-}
+float Projectile::lifetime() const { return infoOf(kind).lifetime; }
 
 float Projectile::burstScale() const {
     return 1.0f + burstGrowth * age;

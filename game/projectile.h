@@ -7,7 +7,9 @@ enum class ProjectileKind : int32_t {
     StalkerShot = 0,
     SpinnerShot = 1,
     HopperShot = 2,
+    Count,  // not a kind: how many there are, for the tables indexed by kind
 };
+constexpr int projectileKinds = int(ProjectileKind::Count);
 
 enum class ProjectilePhase : int32_t {
     Free = 0,      // the slot is empty
