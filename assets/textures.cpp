@@ -1,37 +1,39 @@
 // textures.cpp -- reads the ten Data/ pictures and uploads each as a linear-filtered 2-D texture
 #include "assets/textures.h"
 
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 
-// Slot order, which is the order of the fields.
-static TextureImage TextureSet::* const slotFields[textureSlots] = {
-    &TextureSet::virusesTexture,    &TextureSet::backgroundTexture,     &TextureSet::barTitlesTexture,
-    &TextureSet::buttonsTexture,    &TextureSet::menuTexture,           &TextureSet::controlsTexture,
-    &TextureSet::helpTexture,       &TextureSet::gameOverTexture,       &TextureSet::levelCompletedTexture,
-    &TextureSet::gameCompletedTexture,
-};
-
 struct PictureFile {
     TextureImage TextureSet::* slot;
     const char* name;  // in the picture folder
+    int read;          // its place in the read order
 };
 
-// The read order differs from the slot order (controls and help before menu, gamecompleted
-// before levelcompleted); which file's failure the user sees depends on it.
-static const PictureFile readOrder[textureSlots] = {
-    {&TextureSet::virusesTexture, "viruses.tga"},
-    {&TextureSet::backgroundTexture, "background.tga"},
-    {&TextureSet::barTitlesTexture, "barTitles.tga"},
-    {&TextureSet::buttonsTexture, "buttons.tga"},
-    {&TextureSet::controlsTexture, "controls.tga"},
-    {&TextureSet::helpTexture, "help.tga"},
-    {&TextureSet::menuTexture, "menu.tga"},
-    {&TextureSet::gameOverTexture, "gameover.tga"},
-    {&TextureSet::gameCompletedTexture, "gamecompleted.tga"},
-    {&TextureSet::levelCompletedTexture, "levelcompleted.tga"},
+// Slot order, which is the order of the fields.
+static constexpr PictureFile pictures[textureSlots] = {
+#define PICTURE(field, file, read, ...) {&TextureSet::field, file, read},
+#include "assets/pictures.def"
+#undef PICTURE
 };
+
+// The slot read at each place. The read order differs from the slot order; which file's failure
+// the user sees depends on it.
+static constexpr std::array<int, textureSlots> readOrder = [] {
+    std::array<int, textureSlots> slots{};
+    slots.fill(-1);
+    for (int slot = 0; slot < textureSlots; slot++) slots[size_t(pictures[slot].read)] = slot;
+    return slots;
+}();
+static_assert(
+    [] {
+        for (int slot : readOrder)
+            if (slot < 0) return false;
+        return true;
+    }(),
+    "every picture has a place of its own in the read order");
 
 constexpr GLint rowsBackToBack = 1;  // unpack alignment: a 24-bit row has no padding
 
@@ -39,16 +41,17 @@ TextureSet textures;
 const char* pictureFolder = "Data";
 
 
-TextureImage& TextureSet::slot(int index) { return this->*slotFields[index]; }
+TextureImage& TextureSet::slot(int index) { return this->*pictures[index].slot; }
 
 bool loadTextures() {
     for (int read = 0; read < textureSlots; read++) {
         char path[PATH_MAX];
-        const int length = std::snprintf(path, sizeof path, "%s/%s", pictureFolder, readOrder[read].name);
+        const PictureFile& picture = pictures[readOrder[size_t(read)]];
+        const int length = std::snprintf(path, sizeof path, "%s/%s", pictureFolder, picture.name);
         if (length < 0 || length >= int(sizeof path)) path[0] = '\0';  // too long to name a file: cannot be opened
-        if (readTgaFile(textures.*readOrder[read].slot, path)) continue;
+        if (readTgaFile(textures.*picture.slot, path)) continue;
         for (int earlier = 0; earlier < read; earlier++) {
-            TextureImage& image = textures.*readOrder[earlier].slot;
+            TextureImage& image = textures.slot(readOrder[size_t(earlier)]);
             std::free(image.pixels);
             image.pixels = nullptr;
         }

@@ -3,22 +3,20 @@
 
 #include "assets/tga.h"
 
-constexpr int textureSlots = 10;
+// The pictures and their order are listed once, in assets/pictures.def.
+constexpr int textureSlots = 0
+#define PICTURE(...) +1
+#include "assets/pictures.def"
+#undef PICTURE
+    ;
 
 // After a successful loadTextures only each slot's textureName is meaningful (pixels is nullptr).
 struct TextureSet {
-    TextureImage virusesTexture;         // the sprite sheet: every sprite
-    TextureImage backgroundTexture;      // the tunnel walls
-    TextureImage barTitlesTexture;       // the titles of the HUD bars
-    TextureImage buttonsTexture;         // the buttons of the Menu, Help and Controls screens
-    TextureImage menuTexture;            // the screens' pictures, one each
-    TextureImage controlsTexture;
-    TextureImage helpTexture;
-    TextureImage gameOverTexture;
-    TextureImage levelCompletedTexture;
-    TextureImage gameCompletedTexture;
+#define PICTURE(field, ...) TextureImage field;
+#include "assets/pictures.def"
+#undef PICTURE
 
-    TextureImage& slot(int index);       // 0 to 9, in the order above
+    TextureImage& slot(int index);  // 0 to 9, in the order of the fields
 };
 
 extern TextureSet textures;  // lives for the whole run; refilled at every scene initialisation
