@@ -4,6 +4,7 @@
 #include <cstdint>
 
 constexpr int keyTableSize = 256;
+constexpr int noKey = -1;  // a button or a screen that stands for no key
 using KeyTable = uint8_t[keyTableSize];
 
 extern KeyTable keyDown;  // true while the key is down; set by the window's event handling

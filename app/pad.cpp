@@ -2,11 +2,11 @@
 #include "app/pad.h"
 
 #include "app/keys.h"
+#include "flow/states.h"
 
 // Room for every button of seven pads held at once. A press with no room left sets nothing,
 // so no flag can be left down without a hold that will clear it.
 constexpr int holdRoom = 64;
-constexpr int noKey = -1;
 
 struct PadHold {
     int pad;
@@ -47,29 +47,8 @@ void keyboardReleased(int key) {
     if (!padHolds(key)) keyDown[key] = false;
 }
 
-// Start and Back stand for the key that moves on from each screen; in play they do nothing, so a
-// held Start cannot carry into the next screen's choice.
-static int startKeyFor(GameState state) {
-    switch (state) {
-    case GameState::Menu:
-    case GameState::Help:
-    case GameState::Controls: return keyP;
-    case GameState::LevelCompleted: return keyC;
-    default: return noKey;
-    }
-}
-
-static int backKeyFor(GameState state) {
-    switch (state) {
-    case GameState::Help:
-    case GameState::Controls:
-    case GameState::GameOver:
-    case GameState::GameCompleted: return keyM;
-    default: return noKey;
-    }
-}
-
-int padKeyFor(PadButton button, GameState state) {
+// The key a button stands for in this state, or -1 where it does nothing there.
+static int padKeyFor(PadButton button, GameState state) {
     switch (button) {
     case PadButton::DpadLeft:
     case PadButton::StickLeft: return keyA;
@@ -78,8 +57,8 @@ int padKeyFor(PadButton button, GameState state) {
     case PadButton::South: return keyW;
     case PadButton::East: return keyS;
     case PadButton::West: return keySpace;
-    case PadButton::Start: return startKeyFor(state);
-    case PadButton::Back: return backKeyFor(state);
+    case PadButton::Start: return forwardKeyOf(state);
+    case PadButton::Back: return backKeyOf(state);
     }
     return noKey;
 }

@@ -7,10 +7,6 @@
 #pragma once
 
 #include "app/platform.h"
-#include "flow/states.h"
-
-// The key a button stands for in this state, or -1 where it does nothing there.
-int padKeyFor(PadButton button, GameState state);
 
 // The keyboard is one more holder: its release leaves a flag a pad still holds, and a pad's
 // release one the keyboard still holds.

@@ -181,6 +181,27 @@ static void playingKeys(float dt) {
     }
 }
 
+
+int forwardKeyOf(GameState state) {
+    switch (state) {
+    case GameState::Menu:
+    case GameState::Help:
+    case GameState::Controls: return keyP;
+    case GameState::LevelCompleted: return keyC;
+    default: return noKey;
+    }
+}
+
+int backKeyOf(GameState state) {
+    switch (state) {
+    case GameState::Help:
+    case GameState::Controls:
+    case GameState::GameOver:
+    case GameState::GameCompleted: return keyM;
+    default: return noKey;
+    }
+}
+
 void handleStateKeys(float dt) {
     const GameState before = gameState;
     switch (gameState) {

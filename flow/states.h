@@ -20,4 +20,10 @@ void drawFrame();        // one frame's picture into the back buffer; notices a 
 // The current state's key handling; in play also the world's step of dt seconds, the pass's frameDelta.
 void handleStateKeys(float dt);
 
+// What a controller's Start and Back press on each screen: the key that moves on from it and the
+// one that goes back, or -1. In play both do nothing, so a held Start cannot carry into the next
+// screen's choice.
+int forwardKeyOf(GameState state);
+int backKeyOf(GameState state);
+
 void resetPlayer();  // the craft back at the start with full health, still and unsteered
