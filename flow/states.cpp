@@ -115,9 +115,8 @@ void drawFrame() {
 
 // ---- keys ----
 
-// Each handler tests its keys in order and every key found down acts, so the last one wins.
-// No state reacts to the key that led into it, so a key still held does nothing there.
-
+// Only the craft's place, motion and health start again; its head orb, throw latch, tilt and spin
+// carry over.
 void resetPlayer() {
     Player start;
     player.x = start.x;
@@ -128,6 +127,9 @@ void resetPlayer() {
     player.ay = start.ay;
     player.health = start.health;
 }
+
+// Each handler tests its keys in order and every key found down acts, so the last one wins.
+// No state reacts to the key that led into it, so a key still held does nothing there.
 
 static void menuKeys() {
     if (keyDown[keyH]) gameState = GameState::Help;

@@ -26,7 +26,7 @@ extern Player player;  // the craft; lives for the whole run
 // Steering, stroke, brake and throw from keyDown, then one world step of dt seconds.
 WorldStepReport handlePlayingKeys(float dt);
 
-// The keys' steering on any copy of the craft, so that a forecast (the autopilot's) steers as
+// The keys' steering on any copy of the craft, so that a forecast of play steers as
 // the game does: ax from A, D and the brake, and a stroke to vy.
 void steerCraft(Player& craft, bool left, bool right, bool stroke, bool brakes);
 

@@ -1,7 +1,7 @@
 // world_step.h -- one step of the world: the craft's motion, the chain, the viruses, the shots
 //
 // The rules of a single body take any copy and read currentLevel's walls and ends, so that a
-// forecast (the autopilot's) runs exactly the game's rules.
+// forecast of play runs exactly the game's rules.
 #pragma once
 
 struct Player;
