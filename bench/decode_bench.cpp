@@ -1,12 +1,15 @@
-// decode_bench.cpp -- our TGA reader against memcpy and stb_image on the same 1024 x 1024 files
+// decode_bench.cpp -- our TGA reader against its floors and stb_image on the same 1024 x 1024 files
 //
-// Goals, as ratios taken in the same iterations: on every file readTgaFile at least twice as fast
-// as stbi_load (stb/ours >= 2), and within 3 times a memcpy of the decoded bytes, within 1.5
-// times for the plain files (ours/memcpy). The four files are made at start-up from pairs of the
-// game's own pictures, so they look like game art (flat areas for runs, gradients for raw
-// packets), and read from the page cache by both readers.
+// Goals, as ratios taken in the same iterations: readTgaFile within 1.5 times its floor on the
+// plain files and 1.25 times on the run-length ones (ours/floor), and stbi_load at least twice
+// as slow on all four (stb/ours). A floor is what any reader of that very file must do: read it
+// from the page cache and write every decoded byte, and for run-length files follow every packet
+// header. The four files are made at start-up from pairs of the game's own pictures, so they look
+// like game art (flat areas for runs, gradients for raw packets), and read from the page cache by
+// every side.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -134,14 +137,19 @@ const Kind kinds[] = {{"plain24", "Data/menu.tga", "Data/help.tga", false},
                       {"rle32", "Data/viruses.tga", "Data/viruses.tga", true}};
 constexpr int kindCount = int(std::size(kinds));
 
+constexpr size_t fileHeaderBytes = 18;  // the 12-byte header and the 6-byte info header
+
 struct Sample {
     const char* name;
     std::string path;
     int bytesPerPixel;
-    std::vector<uint8_t> decoded;  // what the reader must give: the memcpy floor copies as many bytes
+    bool runLength;
+    size_t fileBytes;
+    std::vector<uint8_t> decoded;  // what the reader must give, RGB(A)
 };
 
 void checkAgreement(const Sample& sample);
+void checkFloor(const Sample& sample);
 
 // The made files, removed again when the run ends.
 struct Samples {
@@ -166,8 +174,9 @@ const std::vector<Sample>& samples() {
         FILE* file = std::fopen(path.c_str(), "wb");
         if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0)
             std::exit(1);
-        made.list.push_back({kind.name, path, picture.bytesPerPixel, picture.rgba});
+        made.list.push_back({kind.name, path, picture.bytesPerPixel, kind.runLength, bytes.size(), picture.rgba});
         checkAgreement(made.list.back());
+        checkFloor(made.list.back());
     }
     return made.list;
 }
@@ -187,34 +196,102 @@ void readStb(benchmark::State& state, const Sample& sample) {
     stbFree(pixels);
 }
 
-// The reader, timed, and in the same iterations its floor: a memcpy of as many bytes as it
-// decodes, from one buffer into another.
+// ---- the floors ----
+//
+// Both read the whole file with read() into a buffer that stays mapped, from the page cache, and
+// write the decoded size into an output buffer that stays mapped too: the reader's malloc gets
+// the same warm pages back from the C heap every iteration (the faults counters show it). Left
+// out: the header checks, the reader's own malloc and free, and turning BGR(A) into RGB(A),
+// which the reader does with a byte shuffle in the same stores.
+
+struct FloorBuffers {
+    std::vector<uint8_t> file, out;
+    explicit FloorBuffers(const Sample& sample) : file(sample.fileBytes), out(sample.decoded.size()) {}
+};
+
+void readWholeFile(const Sample& sample, std::vector<uint8_t>& into) {
+    const int file = open(sample.path.c_str(), O_RDONLY | O_CLOEXEC);
+    size_t got = 0;
+    for (ssize_t now; file >= 0 && got < into.size() && (now = read(file, into.data() + got, into.size() - got)) > 0;)
+        got += size_t(now);
+    if (file >= 0) close(file);
+}
+
+// A plain file: read, then its body, which is the decoded size, copied out of the cache.
+void plainFloor(const Sample& sample, FloorBuffers& buffers) {
+    readWholeFile(sample, buffers.file);
+    std::memcpy(buffers.out.data(), buffers.file.data() + fileHeaderBytes, buffers.out.size());
+}
+
+// A run-length file: read, then every packet header followed from the first to the last, a run's
+// pixel stored once per pixel it stands for and a raw packet's pixels copied, in file order.
+// Deliberately plain: one packet at a time, no vectors but what the compiler makes of it.
+template <int bytesPerPixel>
+void runLengthFloor(const Sample& sample, FloorBuffers& buffers) {
+    readWholeFile(sample, buffers.file);
+    const uint8_t* in = buffers.file.data() + fileHeaderBytes;
+    uint8_t* out = buffers.out.data();
+    uint8_t* const end = out + buffers.out.size();
+    while (out < end) {
+        const unsigned header = *in++;
+        const size_t count = (header & (rawPacketMost - 1)) + 1;
+        if (header >= rawPacketMost) {
+            for (size_t i = 0; i < count; i++, out += bytesPerPixel) std::memcpy(out, in, bytesPerPixel);
+            in += bytesPerPixel;
+        } else {
+            std::memcpy(out, in, count * bytesPerPixel);
+            in += count * bytesPerPixel;
+            out += count * bytesPerPixel;
+        }
+    }
+}
+
+void runFloor(const Sample& sample, FloorBuffers& buffers) {
+    if (!sample.runLength)
+        plainFloor(sample, buffers);
+    else if (sample.bytesPerPixel == 3)
+        runLengthFloor<3>(sample, buffers);
+    else
+        runLengthFloor<4>(sample, buffers);
+    benchmark::ClobberMemory();
+}
+
+const char* floorIs(bool runLength) {
+    return runLength ? "read() the whole file, follow every packet header, write every byte (runs pixel by pixel, "
+                       "raw packets by memcpy), no BGR turn"
+                     : "read() the whole file, then memcpy its body (the decoded size) out of the cache";
+}
+
+// The reader, timed, and in the same iterations its floor.
 void ours(benchmark::State& state, int index) {
     const Sample& sample = samples()[index];
-    state.SetLabel(sample.name);
-    std::vector<uint8_t> copy(sample.decoded.size());
+    state.SetLabel(std::string(sample.name) + ", " +
+                   addGoal({"ours/" + std::string(sample.name), "ours", "floor", sample.runLength ? 1.25 : 1.5, true,
+                            floorIs(sample.runLength)}));
+    FloorBuffers buffers(sample);
     Timed reader, floor;
     AllocationCount allocations;
     for (auto _ : state) {
         state.SetIterationTime(reader.time([&] { readOurs(state, sample); }));
         allocations.pause();
-        floor.time([&] {
-            std::memcpy(copy.data(), sample.decoded.data(), copy.size());
-            benchmark::ClobberMemory();
-        });
+        floor.time([&] { runFloor(sample, buffers); });
         allocations.resume();
     }
     allocations.report(state);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample.decoded.size()));
-    reportMicroseconds(state, "memcpy", floor);
-    reportRatio(state, "ours/memcpy", reader, floor);
+    reportMicroseconds(state, "ours", reader);
+    reportMicroseconds(state, "floor", floor);
+    reportFaults(state, "ours", reader);
+    reportFaults(state, "floor", floor);
+    reportRatio(state, "ours/floor", reader, floor);
 }
 
 // stb_image, timed, and in the same iterations our reader on the same file. Apart, so that
 // neither the peer nor the floor sets the other's caches.
 void stb(benchmark::State& state, int index) {
     const Sample& sample = samples()[index];
-    state.SetLabel(sample.name);
+    state.SetLabel(std::string(sample.name) + ", " +
+                   addGoal({"stb/" + std::string(sample.name), "stb", "ours", 2.0, false, "readTgaFile on the same file"}));
     Timed peer, reader;
     AllocationCount allocations;
     for (auto _ : state) {
@@ -225,19 +302,60 @@ void stb(benchmark::State& state, int index) {
     }
     allocations.report(state);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample.decoded.size()));
+    reportMicroseconds(state, "stb", peer);
     reportMicroseconds(state, "ours", reader);
     reportRatio(state, "stb/ours", peer, reader);
 }
 
-// The floor on its own line: the decoded bytes copied from one buffer into another.
-void memcpyFloor(benchmark::State& state, int index) {
+// What the run-length floor's simple loop spends beyond the work's unavoidable parts, each done
+// at its own best speed one after the other: the file read, the packet headers followed alone
+// (each is where the last one's count says, so they cannot overlap), and the output written by
+// memset. A reader faster than the floor is measured against these instead; no goal, since a
+// real decoder cannot do them apart.
+template <int bytesPerPixel>
+size_t followHeaders(const uint8_t* in, size_t pixels) {
+    size_t done = 0, packets = 0;
+    for (; done < pixels; packets++) {
+        const unsigned header = *in;
+        const size_t count = (header & (rawPacketMost - 1)) + 1;
+        in += header >= rawPacketMost ? 1 + bytesPerPixel : 1 + count * bytesPerPixel;
+        done += count;
+    }
+    return packets;
+}
+
+void runLengthParts(const Sample& sample, FloorBuffers& buffers) {
+    readWholeFile(sample, buffers.file);
+    const uint8_t* body = buffers.file.data() + fileHeaderBytes;
+    const size_t pixels = sample.decoded.size() / size_t(sample.bytesPerPixel);
+    benchmark::DoNotOptimize(sample.bytesPerPixel == 3 ? followHeaders<3>(body, pixels) : followHeaders<4>(body, pixels));
+    std::memset(buffers.out.data(), body[0], buffers.out.size());
+    benchmark::ClobberMemory();
+}
+
+void oursAgainstParts(benchmark::State& state, int index) {
+    const Sample& sample = samples()[index];
+    state.SetLabel(std::string(sample.name) + ", " +
+                   addGoal({"parts/" + std::string(sample.name), "ours", "parts", 0, true,
+                            "read() the whole file, follow the packet headers alone, memset the decoded size, "
+                            "one after the other"}));
+    FloorBuffers buffers(sample);
+    Timed reader, parts;
+    for (auto _ : state) {
+        state.SetIterationTime(reader.time([&] { readOurs(state, sample); }));
+        parts.time([&] { runLengthParts(sample, buffers); });
+    }
+    reportMicroseconds(state, "ours", reader);
+    reportMicroseconds(state, "parts", parts);
+    reportRatio(state, "ours/parts", reader, parts);
+}
+
+// The floor on its own line.
+void floorAlone(benchmark::State& state, int index) {
     const Sample& sample = samples()[index];
     state.SetLabel(sample.name);
-    std::vector<uint8_t> copy(sample.decoded.size());
-    for (auto _ : state) {
-        std::memcpy(copy.data(), sample.decoded.data(), copy.size());
-        benchmark::ClobberMemory();
-    }
+    FloorBuffers buffers(sample);
+    for (auto _ : state) runFloor(sample, buffers);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sample.decoded.size()));
 }
 
@@ -246,10 +364,29 @@ void memcpyFloor(benchmark::State& state, int index) {
         const std::string name = kinds[i].name;
         benchmark::RegisterBenchmark(("ours/" + name).c_str(), ours, i)->UseManualTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("stb/" + name).c_str(), stb, i)->UseManualTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("memcpy/" + name).c_str(), memcpyFloor, i)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("floor/" + name).c_str(), floorAlone, i)->Unit(benchmark::kMillisecond);
+        if (kinds[i].runLength)
+            benchmark::RegisterBenchmark(("parts/" + name).c_str(), oursAgainstParts, i)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
     }
     return true;
 }();
+
+// The floor must write the very picture the reader gives, in file order, or it floors nothing.
+void checkFloor(const Sample& sample) {
+    FloorBuffers buffers(sample);
+    runFloor(sample, buffers);
+    const size_t bpp = size_t(sample.bytesPerPixel);
+    bool same = true;
+    for (size_t i = 0; same && i < buffers.out.size(); i += bpp)
+        same = buffers.out[i] == sample.decoded[i + 2] && buffers.out[i + 1] == sample.decoded[i + 1] &&
+               buffers.out[i + 2] == sample.decoded[i] && (bpp == 3 || buffers.out[i + 3] == sample.decoded[i + 3]);
+    if (!same) {
+        std::fprintf(stderr, "decode_bench: the floor does not write %s's pixels\n", sample.name);
+        std::exit(1);
+    }
+}
 
 // The two must agree on every pixel, and with the picture the file was made from, or the race
 // means nothing. stb turns bottom-up rows over.
