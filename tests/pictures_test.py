@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-# pictures_test.py -- the picture check refuses a sprite sheet or button picture with nothing drawn
+# pictures_test.py -- the picture check refuses a sprite sheet or button picture with nothing drawn,
+# and a picture that is not as assets/pictures.def lists it
 import os
 import shutil
 import subprocess
@@ -10,6 +11,7 @@ import unittest
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(REPO, "tools", "pictures"))
+import game_pictures  # noqa: E402
 import picture_io  # noqa: E402
 
 CHECK = os.path.join(REPO, "tools", "pictures", "check-pictures.py")
@@ -55,6 +57,22 @@ class PictureCheck(unittest.TestCase):
                 self.assertNotEqual(result.returncode, 0, result.stdout)
                 self.assertIn(f"BAD  {name}", result.stdout)
                 self.assertIn(named, result.stdout)
+
+    def test_aPictureOfAnotherSizeThanListedFails(self):
+        listed = game_pictures.picture(game_pictures.TITLES)
+
+        def halved(data):
+            path = os.path.join(data, listed.file)
+            with open(path, "rb") as f:
+                picture = picture_io.decode_tga(f.read())
+            picture = picture.resize((picture.width, picture.height // 2))
+            with open(path, "wb") as f:
+                f.write(picture_io.encode_tga(picture, rle=listed.type == 10))
+
+        result = self.run_check(halved)
+        self.assertNotEqual(result.returncode, 0, result.stdout)
+        self.assertIn(f"BAD  {listed.file}", result.stdout)
+        self.assertIn(f"lists {listed.width}x{listed.height}", result.stdout)
 
 
 if __name__ == "__main__":

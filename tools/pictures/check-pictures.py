@@ -8,10 +8,11 @@ Checks per file: ID length 0, no colour map, image type 2 or 10, colour-map
 fields and x/y origin 0, 24 or 32 bits, width and height non-zero
 powers of two; type 2 holds at least width x height pixels; a type 10 body
 decodes to exactly width x height pixels (no packet runs past the end).
-Also checks that all ten files the game reads are there, and that the
-pictures hold something where the game draws from them: opaque pixels in
-every cell of the sprite sheet the game draws and in every band of the button
-picture it uses, so that a sheet rendered empty never passes.
+Also checks that every picture of assets/pictures.def is there with the size,
+bits and type it lists, and that the pictures hold something where the game
+draws from them: opaque pixels in every cell of the sprite sheet the game
+draws and in every band of the button picture its screens use, so that a sheet
+rendered empty never passes.
 Prints one line per file and exits non-zero if anything is wrong.
 """
 
@@ -21,19 +22,9 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import game_pictures  # noqa: E402
 import picture_io  # noqa: E402
 
-EXPECTED = ["viruses.tga", "background.tga", "barTitles.tga", "buttons.tga", "menu.tga",
-            "controls.tga", "help.tga", "gameover.tga", "levelcompleted.tga",
-            "gamecompleted.tga"]
-
-
-# Where the game draws from, as (band, column) cells of a grid laid over the picture; band 0 is
-# the first row stored in the file. The sprite sheet is 4 x 8 cells, and the fourth shot (band 2,
-# column 3) is never drawn. The buttons are bands of one eighth, the lowest three unused.
-SPRITE_SHEET = ("viruses.tga", 4, 8, [(band, column) for band in range(8) for column in range(4)
-                                      if (band, column) != (2, 3)])
-BUTTONS = ("buttons.tga", 1, 8, [(band, 0) for band in range(3, 8)])
 # A drawing has at least this many fully opaque pixels in its cell (the thinnest overlay frames
 # have about 25); stray edge pixels of a neighbour do not make one.
 MIN_OPAQUE_PIXELS = 16
@@ -43,8 +34,9 @@ def power_of_two(n):
     return n > 0 and (n & (n - 1)) == 0
 
 
-def check(path):
-    """Returns a description of the file; raises ValueError when it is bad."""
+def check(path, listed=None):
+    """Returns a description of the file; raises ValueError when it is bad or differs from the
+    picture listed for it."""
     with open(path, "rb") as f:
         data = f.read()
     if len(data) < 18:
@@ -87,27 +79,41 @@ def check(path):
             packets += 1
             if stored > pixels:
                 raise ValueError(f"RLE packets hold {stored} pixels, picture has {pixels}")
+    if listed and (width, height, bits, kind) != (listed.width, listed.height, listed.bits, listed.type):
+        raise ValueError(f"{width}x{height}, {bits} bits, type {kind}; {game_pictures.MANIFEST} lists "
+                         f"{listed.width}x{listed.height}, {listed.bits} bits, type {listed.type}")
     extra = len(data) - pos
     alpha = descriptor & 0x0F
     return (f"type {kind:2d}, {width:4d}x{height:<4d} {bits} bits, alpha bits {alpha}, "
             f"{len(data)} bytes" + (f" ({extra} trailing)" if extra else ""))
 
 
-def check_drawn_cells(path, columns, bands, cells):
+def drawn_cells():
+    """file -> the texture rectangles (label, s0, s1, t0, t1) the game draws from it."""
+    sheet = game_pictures.sprite_sheet()
+    sprites = [(f"band {row} column {column}", *sheet.cell(row, column))
+               for row, column in sheet.drawn_cells()]
+    bands = sorted({(b.t0, b.t1) for _picture, buttons in game_pictures.screens() for b in buttons})
+    # The buttons are bands of equal height; band 0 is the first row stored in the file.
+    buttons = [(f"band {round(t0 / (t1 - t0))}", 0.0, 1.0, t0, t1) for t0, t1 in bands]
+    return {game_pictures.picture(game_pictures.SHEET).file: sprites,
+            game_pictures.picture(game_pictures.BUTTONS).file: buttons}
+
+
+def check_drawn_cells(path, cells):
     """Raises ValueError naming the cells that hold too few opaque pixels."""
     with open(path, "rb") as f:
         picture = picture_io.decode_tga(f.read())
     if picture.mode != "RGBA":
         raise ValueError("has no alpha, so its drawings cannot be told from empty cells")
     alpha = picture.getchannel("A")
-    cell_width, cell_height = picture.width // columns, picture.height // bands
+    width, height = picture.size
     empty = []
-    for band, column in cells:
-        top = picture.height - (band + 1) * cell_height  # the picture's rows run top-down
-        left = column * cell_width
-        opaque = alpha.crop((left, top, left + cell_width, top + cell_height)).histogram()[255]
-        if opaque < MIN_OPAQUE_PIXELS:
-            empty.append(f"band {band}" + (f" column {column}" if columns > 1 else ""))
+    for label, s0, s1, t0, t1 in cells:
+        # t = 0 is the first row stored, the last of the picture's top-down rows.
+        box = (round(s0 * width), height - round(t1 * height), round(s1 * width), height - round(t0 * height))
+        if alpha.crop(box).histogram()[255] < MIN_OPAQUE_PIXELS:
+            empty.append(label)
     if empty:
         raise ValueError("nothing drawn in " + ", ".join(empty))
 
@@ -118,17 +124,18 @@ def main():
     names = sorted(n for n in os.listdir(data_dir) if n.lower().endswith(".tga"))
     failures = 0
     passed = 0
-    for name in EXPECTED:
+    listed = {picture.file: picture for picture in game_pictures.pictures()}
+    for name in listed:
         if name not in names:
             print(f"MISSING {name}")
             failures += 1
-    drawn = {name: layout for name, *layout in (SPRITE_SHEET, BUTTONS)}
+    drawn = drawn_cells()
     for name in names:
         try:
             path = os.path.join(data_dir, name)
-            description = check(path)
+            description = check(path, listed.get(name))
             if name in drawn:
-                check_drawn_cells(path, *drawn[name])
+                check_drawn_cells(path, drawn[name])
             print(f"ok   {name:20s} {description}")
             passed += 1
         except (ValueError, OSError) as e:

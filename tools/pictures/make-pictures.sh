@@ -1,5 +1,6 @@
 #!/bin/sh
-# Regenerates the ten pictures of Data/ from the SVG sources in art/.
+# Regenerates the ten pictures of Data/ from the SVG sources in art/, as
+# assets/pictures.def lists them.
 #
 #   tools/pictures/make-pictures.sh
 #
@@ -24,20 +25,16 @@ tga() {
     "$python" tools/pictures/svg_to_tga.py "$@"
 }
 
-# name, source, size and kind of each file (the suggested set of the design):
-#   viruses, buttons             type 10 (run-length), 32 bits, alpha edges bled
-#   barTitles                    type 2  (uncompressed), 32 bits
-#   background                   type 2, 24 bits, middle tile of a 3-tile render
-#   the six screens              type 10, 24 bits, 1024 x 768 render squashed
+# Each picture's source, size, kind and options, as assets/pictures.def lists them.
+pictures=$("$python" tools/pictures/game_pictures.py making)
 pids=""
-tga art/viruses.svg    Data/viruses.tga    --size 512x1024 --type 10 --bits 32 --bleed & pids="$pids $!"
-tga art/buttons.svg    Data/buttons.tga    --size 256x512  --type 10 --bits 32 --bleed & pids="$pids $!"
-tga art/barTitles.svg  Data/barTitles.tga  --size 256x128  --type 2  --bits 32 --bleed & pids="$pids $!"
-tga art/background.svg Data/background.tga --size 1024x512 --type 2  --bits 24 --crop 1024,0 & pids="$pids $!"
-for screen in menu help controls gameover levelcompleted gamecompleted; do
-    tga "art/$screen.svg" "Data/$screen.tga" --size 1024x512 --type 10 --bits 24 --resize &
+while read -r source file size type bits options; do
+    # shellcheck disable=SC2086 # the options are separate words
+    tga "$source" "Data/$file" --size "$size" --type "$type" --bits "$bits" $options &
     pids="$pids $!"
-done
+done <<EOF
+$pictures
+EOF
 
 failed=0
 for pid in $pids; do

@@ -1,5 +1,7 @@
 #!/usr/bin/python3
 """Preview of Tarvenna's pictures as the game shows them (with Pillow, Debian: python3-pil).
+The pictures, the sprites' cells and sizes, the buttons and the HUD are read from the game's
+sources (tools/pictures/game_pictures.py).
 
     tools/pictures/preview-pictures.py [OUT_DIR]      (default: /tmp/preview)
 
@@ -30,6 +32,7 @@ from PIL import Image
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import game_pictures  # noqa: E402
 import picture_io  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -125,31 +128,24 @@ class Canvas:
         self.picture().save(path)
 
 
-# Sheet layout: (row, column) -> (height, width) in world units.
-THINGS = {  # name: (row, height, width)
-    "craft": (0, 75, 75), "orb": (1, 35, 35), "hopper": (3, 125, 85),
-    "barrier": (4, 115, 85), "spinner": (5, 105, 85), "stalker": (6, 95, 85),
-    "drifter": (7, 85, 85),
-}
-SHOT_SIZES = [65, 55, 95, 65]
-PX_PER_UNIT = 0.75
-
-
-def cell(row, col):
-    return col / 4.0, (col + 1) / 4.0, row / 8.0, (row + 1) / 8.0
+SHEET = game_pictures.sprite_sheet()
+HUD = game_pictures.hud()
+WINDOW_WIDTH, WINDOW_HEIGHT = 800, 600  # the window the previews show the game in
+PX_PER_UNIT = game_pictures.pixels_per_unit(WINDOW_WIDTH)
 
 
 def draw_thing(cv, sheet, name, x, y, frame, angle=0.0, scale=1.0, alpha=1.0, body_angle=None):
-    row, h, w = THINGS[name]
+    thing = SHEET.things[name]
     k = PX_PER_UNIT * scale
     ba = angle if body_angle is None else body_angle
-    cv.quad(sheet, x, y, w * k, h * k, ba, *cell(row, 0), alpha=alpha)
-    cv.quad(sheet, x, y, w * k, h * k, angle, *cell(row, 1 + frame), alpha=alpha)
+    w, h = thing.width * k, thing.height * k
+    cv.quad(sheet, x, y, w, h, ba, *SHEET.cell(thing.row, 0), alpha=alpha)
+    cv.quad(sheet, x, y, w, h, angle, *SHEET.cell(thing.row, 1 + frame), alpha=alpha)
 
 
 def draw_shot(cv, sheet, kind, x, y, heading, scale=1.0, alpha=1.0):
-    size = SHOT_SIZES[kind] * PX_PER_UNIT * scale
-    cv.quad(sheet, x, y, size, size, heading, *cell(2, kind), alpha=alpha)
+    size = SHEET.shot_sizes[kind] * PX_PER_UNIT * scale
+    cv.quad(sheet, x, y, size, size, heading, *SHEET.cell(SHEET.shot_row, kind), alpha=alpha)
 
 
 def draw_tunnel(cv, wall, cam_x, cam_y, floor_y, ceil_y):
@@ -189,12 +185,12 @@ def draw_tunnel(cv, wall, cam_x, cam_y, floor_y, ceil_y):
 
 
 def scene(out, sheet, wall, titles):
-    cv = Canvas(800, 600)
+    cv = Canvas(WINDOW_WIDTH, WINDOW_HEIGHT)
     cam_x, cam_y = 2300.0, 100.0
     draw_tunnel(cv, wall, cam_x, cam_y, -200.0, 400.0)
 
     def at(wx, wy):
-        return 400 + (wx - cam_x) * PX_PER_UNIT, 300 + (wy - cam_y) * PX_PER_UNIT
+        return WINDOW_WIDTH / 2 + (wx - cam_x) * PX_PER_UNIT, WINDOW_HEIGHT / 2 + (wy - cam_y) * PX_PER_UNIT
 
     # orbs: three loose ones and a chain of two behind the craft
     for i, (wx, wy) in enumerate([(2620, -120), (2680, -140), (2740, -125),
@@ -216,12 +212,13 @@ def scene(out, sheet, wall, titles):
     draw_thing(cv, sheet, "barrier", *at(2700, 290), frame=1)
     draw_thing(cv, sheet, "hopper", *at(2620, -110 + 62), frame=0)
     draw_thing(cv, sheet, "drifter", *at(1970, 290), frame=0, angle=60, scale=2.5, alpha=0.7)
-    # HUD, drawn in the 640 x 480 frame stretched to 800 x 600
-    sx, sy = 800 / 640.0, 600 / 480.0
-    cv.fill(0, 0, int(0.7 * 640 * sx), int(16 * sy), (128, 0, 0))
-    cv.fill(0, int(16 * sy), int(0.6 * 640 * sx), int(32 * sy), (0, 128, 0))
-    cv.quad(titles, 24 * sx, 8 * sy, 48 * sx, 16 * sy, 0, 0, 1, 0.5, 1)
-    cv.quad(titles, 24 * sx, 24 * sy, 48 * sx, 16 * sy, 0, 0, 1, 0, 0.5)
+    # HUD, drawn in the game's frame stretched to the window; 70 % health, 60 % of the viruses left
+    sx, sy = WINDOW_WIDTH / HUD.frame_width, WINDOW_HEIGHT / HUD.frame_height
+    bar, title = HUD.bar_height, HUD.title_width
+    cv.fill(0, 0, int(0.7 * HUD.frame_width * sx), int(bar * sy), (128, 0, 0))
+    cv.fill(0, int(bar * sy), int(0.6 * HUD.frame_width * sx), int(2 * bar * sy), (0, 128, 0))
+    cv.quad(titles, title / 2 * sx, bar / 2 * sy, title * sx, bar * sy, 0, 0, 1, 0.5, 1)
+    cv.quad(titles, title / 2 * sx, 1.5 * bar * sy, title * sx, bar * sy, 0, 0, 1, 0, 0.5)
     cv.save(os.path.join(out, "scene.png"))
 
     middle = cv.picture().crop((200, 150, 600, 450))
@@ -233,8 +230,7 @@ def sprite_sheet_preview(out, sheet, wall):
     for y in range(cv.h):
         for x in range(cv.w):
             cv.blend(x, y, wall.sample(x / 700.0, 0.25 + 0.5 * y / cv.h))
-    names = ["craft", "orb", "drifter", "stalker", "spinner", "barrier", "hopper"]
-    for i, name in enumerate(names):
+    for i, name in enumerate(SHEET.things):
         x = 60 + i * 110
         for f in range(3):
             draw_thing(cv, sheet, name, x, 420 - f * 120, frame=f, body_angle=25 * f)
@@ -244,43 +240,38 @@ def sprite_sheet_preview(out, sheet, wall):
     cv.save(os.path.join(out, "sprites.png"))
 
 
-def screens(out, textures, buttons):
-    layout = {
-        "menu": [(240, 400, 80, 120, 0.375, 0.5), (240, 400, 140, 180, 0.75, 0.875),
-                 (240, 400, 200, 240, 0.625, 0.75), (240, 400, 260, 300, 0.5, 0.625)],
-        "help": [(460, 620, 20, 60, 0.875, 1.0)],
-        "controls": [(460, 620, 20, 60, 0.875, 1.0)],
-    }
-    sx, sy = 800 / 640.0, 600 / 480.0
-    for name, tex in textures.items():
-        cv = Canvas(800, 600)
-        cv.quad(tex, 400, 300, 800, 600, 0, 0, 1, 0, 1)
-        for x0, x1, y0, y1, t0, t1 in layout.get(name, []):
-            cv.quad(buttons, (x0 + x1) / 2 * sx, (y0 + y1) / 2 * sy, (x1 - x0) * sx,
-                    (y1 - y0) * sy, 0, 0, 1, t0, t1)
-        cv.save(os.path.join(out, f"screen-{name}.png"))
+def screens(out, tex):
+    sx, sy = WINDOW_WIDTH / HUD.frame_width, WINDOW_HEIGHT / HUD.frame_height
+    for picture, buttons in game_pictures.screens():
+        if picture.field not in tex:
+            continue
+        cv = Canvas(WINDOW_WIDTH, WINDOW_HEIGHT)
+        cv.quad(tex[picture.field], WINDOW_WIDTH / 2, WINDOW_HEIGHT / 2, WINDOW_WIDTH, WINDOW_HEIGHT,
+                0, 0, 1, 0, 1)
+        for b in buttons:
+            cv.quad(tex[game_pictures.BUTTONS], (b.x0 + b.x1) / 2 * sx, (b.y0 + b.y1) / 2 * sy,
+                    (b.x1 - b.x0) * sx, (b.y1 - b.y0) * sy, 0, 0, 1, b.t0, b.t1)
+        cv.save(os.path.join(out, f"screen-{picture.name}.png"))
 
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "/tmp/preview"
     os.makedirs(out, exist_ok=True)
-    names = ["viruses", "background", "barTitles", "buttons", "menu", "controls", "help",
-             "gameover", "levelcompleted", "gamecompleted"]
-    tex = {}
-    for n in names:
-        if not os.path.exists(os.path.join(DATA, n + ".tga")):
-            print(f"skipping {n}: Data/{n}.tga not there")
+    tex = {}  # by field
+    for picture in game_pictures.pictures():
+        if not os.path.exists(os.path.join(DATA, picture.file)):
+            print(f"skipping {picture.name}: Data/{picture.file} not there")
             continue
-        tex[n] = Texture(n + ".tga")
-        t = tex[n]
-        t.picture.save(os.path.join(out, n + ".png"))
+        tex[picture.field] = Texture(picture.file)
+        tex[picture.field].picture.save(os.path.join(out, picture.name + ".png"))
+    sheet, wall, titles = (game_pictures.SHEET, game_pictures.TUNNEL, game_pictures.TITLES)
     only = os.environ.get("PREVIEW_ONLY", "")
-    if (not only or "scene" in only) and all(n in tex for n in names[:3]):
-        scene(out, tex["viruses"], tex["background"], tex["barTitles"])
-    if (not only or "sprites" in only) and all(n in tex for n in names[:2]):
-        sprite_sheet_preview(out, tex["viruses"], tex["background"])
-    if (not only or "screens" in only) and "buttons" in tex:
-        screens(out, {n: tex[n] for n in names[4:] if n in tex}, tex["buttons"])
+    if (not only or "scene" in only) and all(f in tex for f in (sheet, wall, titles)):
+        scene(out, tex[sheet], tex[wall], tex[titles])
+    if (not only or "sprites" in only) and all(f in tex for f in (sheet, wall)):
+        sprite_sheet_preview(out, tex[sheet], tex[wall])
+    if (not only or "screens" in only) and game_pictures.BUTTONS in tex:
+        screens(out, tex)
     print(f"previews written to {out}")
 
 
