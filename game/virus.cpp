@@ -1,27 +1,17 @@
-// virus.cpp -- construction, per-kind behaviour, hits and the life-phase timer of the viruses
+// virus.cpp -- one row per kind of virus, and construction, movement, firing, hits and the life-phase timer by it
 
 #include "game/virus.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "game/geometry.h"
 #include "game/projectile.h"
 #include "game/random.h"
 #include "game/sounds.h"
 
-constexpr int drifterHitPoints = 1;
-constexpr int stalkerHitPoints = 2;
-constexpr int spinnerHitPoints = 3;
-constexpr int barrierHitPoints = 10000;  // thrown orbs bounce off; never worn down in play
-constexpr int hopperHitPoints = 4;
-
-constexpr float drifterRadius = 35.0f;
-constexpr float stalkerRadius = 40.0f;
-constexpr float spinnerRadius = 50.0f;
-constexpr float hopperRadius = 50.0f;
 constexpr float pushOutMargin = 1.0f;    // a pushed virus ends just clear of the point
 
-constexpr float drifterSpeed = 300.0f;
 constexpr int drifterSpinChoices = 17;   // -8 to 8 steps
 constexpr int drifterSpinMiddle = 8;
 constexpr float drifterSpinStep = 25.0f; // degrees per second
@@ -30,17 +20,9 @@ constexpr int stalkerDistanceChoices = 100;
 constexpr int stalkerNearestDistance = 300;
 constexpr float stalkerBand = 50.0f;     // rests anywhere this far beyond keepDistance
 constexpr float stalkerSpeed = 200.0f;
-constexpr float stalkerShotSpeed = 375.0f;
-constexpr float stalkerFirePeriod = 1.0f;
-
-constexpr float spinnerSpeed = 200.0f;
-constexpr float spinnerFirePeriod = 0.33f;
-constexpr float spinnerTurn = 0.75f;     // radians between shots
-constexpr float spinnerShotSpeed = 475.0f;
 
 constexpr float hopperGravity = 300.0f;
 constexpr float hopperJumpSpeed = 420.0f;
-constexpr float hopperShotSpeed = 300.0f;
 constexpr float hopperFirstJumpAt = 8.0f;
 constexpr float hopperFirstShootAt = 10.0f;
 constexpr float hopperCycle = 12.0f;
@@ -58,39 +40,7 @@ constexpr float dyingTime = 2.0f;
 constexpr float dyingGrowth = 4.0f;      // scale gained per second of dying
 constexpr float dyingFade = 1.0f / dyingTime;  // full opacity to none
 
-// The builders use this one for Drifters and Spinners and the plain one for the rest; should
-// another kind come through here it ignores the angle, so no field is ever left unset.
-Virus::Virus(VirusKind virusKind, float virusX, float virusY, float angle)
-    : x(virusX), y(virusY), kind(virusKind), phase(VirusPhase::Dormant) {
-    switch (kind) {
-    case VirusKind::Drifter:
-        hitPoints = drifterHitPoints;
-        vx = std::cos(angle) * drifterSpeed;
-        vy = std::sin(angle) * drifterSpeed;
-        spinRate = static_cast<float>(gameRandomBelow(drifterSpinChoices) - drifterSpinMiddle) * drifterSpinStep;
-        break;
-    case VirusKind::Stalker:
-        hitPoints = stalkerHitPoints;
-        keepDistance = static_cast<float>(gameRandomBelow(stalkerDistanceChoices) + stalkerNearestDistance);
-        break;
-    case VirusKind::Spinner:
-        hitPoints = spinnerHitPoints;
-        vx = std::cos(angle) * spinnerSpeed;
-        vy = std::sin(angle) * spinnerSpeed;
-        break;
-    case VirusKind::Barrier:
-        hitPoints = barrierHitPoints;
-        break;
-    case VirusKind::Hopper:
-        hitPoints = hopperHitPoints;
-        jumpAt = hopperFirstJumpAt;
-        shootAt = hopperFirstShootAt;
-        break;
-    case VirusKind::Count: break;
-    }
-}
-
-Virus::Virus(VirusKind virusKind, float virusX, float virusY) : Virus(virusKind, virusX, virusY, 0.0f) {}
+// ---- helpers of the kinds' steps
 
 static void moveByVelocity(Virus& virus, float dt) {
     virus.x += virus.vx * dt;
@@ -132,29 +82,142 @@ static void chaseCraft(Virus& virus, float px, float dt) {
     }
 }
 
-void Virus::move(float px, float py, float dt) {
-    switch (kind) {
-    case VirusKind::Drifter:
-        moveByVelocity(*this, dt);
-        rotation -= spinRate * dt;
-        break;
-    case VirusKind::Stalker:
-        moveByVelocity(*this, dt);
-        steerStalker(*this, px, py);
-        break;
-    case VirusKind::Spinner: moveByVelocity(*this, dt); break;
-    case VirusKind::Barrier: break;  // moves only when the craft shoves it
-    case VirusKind::Hopper:
-        moveByVelocity(*this, dt);
-        vy -= hopperGravity * dt;
-        chaseCraft(*this, px, dt);
-        break;
-    case VirusKind::Count: break;
-    }
+static void startHopperCycle(Virus& virus) {
+    virus.jumpAt = static_cast<float>(gameRandomBelow(hopperJumpChoices) + hopperJumpEarliest);
+    virus.shootAt = static_cast<float>(gameRandomBelow(hopperShotChoices) + hopperShotEarliest);
+    virus.timer = 0.0f;
 }
 
+struct ShotVelocity {
+    float vx;
+    float vy;
+};
+
+// ---- the kinds
+
+// What the rules read about a kind, one row each, as Doom's mobjinfo gives every kind of thing
+// its numbers and flags. What a kind does that is code rather than numbers (the Drifter's and
+// the Stalker's draws, how each moves, how each aims) is a function the row names. The sprites
+// are the scene's, in tables indexed by kind beside the other pictures.
+struct VirusKindInfo {
+    VirusKind kind;                // the row's own kind, checked against its place in the table
+    int32_t hitPoints = 0;
+    float radius = 0.0f;           // hit radius
+    bool killable = true;          // false: thrown orbs rebound, and a level is won without it
+    float launchSpeed = 0.0f;      // units per second along the builder's angle; 0: starts still
+    void (*start)(Virus&) = nullptr;  // its own fields at construction, random draws included
+    void (*move)(Virus&, float px, float py, float dt) = nullptr;
+    // Firing: on the firing clock every firePeriod seconds, or, for a kind that jumps, once in
+    // each jump cycle after the jump.
+    float firePeriod = 0.0f;       // 0: not on the clock
+    bool jumps = false;            // a cycle of hopperCycle seconds: a jump, one shot, a new cycle
+    ProjectileKind shot = ProjectileKind::StalkerShot;
+    float shotSpeed = 0.0f;
+    float fireTurn = 0.0f;         // radians the aim turns after each shot
+    Sound fired = Sound::StalkerFired;
+    ShotVelocity (*aim)(const Virus&, const VirusKindInfo&, float px, float py) = nullptr;  // null: never fires
+};
+
+static void drawSpin(Virus& virus) {
+    virus.spinRate = static_cast<float>(gameRandomBelow(drifterSpinChoices) - drifterSpinMiddle) * drifterSpinStep;
+}
+
+static void drawKeepDistance(Virus& virus) {
+    virus.keepDistance = static_cast<float>(gameRandomBelow(stalkerDistanceChoices) + stalkerNearestDistance);
+}
+
+static void startFirstHopperCycle(Virus& virus) {
+    virus.jumpAt = hopperFirstJumpAt;
+    virus.shootAt = hopperFirstShootAt;
+}
+
+static void moveDrifter(Virus& virus, float, float, float dt) {
+    moveByVelocity(virus, dt);
+    virus.rotation -= virus.spinRate * dt;
+}
+
+static void moveStalker(Virus& virus, float px, float py, float dt) {
+    moveByVelocity(virus, dt);
+    steerStalker(virus, px, py);
+}
+
+static void moveStraight(Virus& virus, float, float, float dt) { moveByVelocity(virus, dt); }
+
+static void standStill(Virus&, float, float, float) {}  // moves only when the craft shoves it
+
+static void moveHopper(Virus& virus, float px, float, float dt) {
+    moveByVelocity(virus, dt);
+    virus.vy -= hopperGravity * dt;
+    chaseCraft(virus, px, dt);
+}
+
+// Back along the line it keeps its distance on.
+static ShotVelocity aimStalker(const Virus& virus, const VirusKindInfo& info, float px, float py) {
+    const Heading away = awayFromCraft(virus, px, py);
+    return {-info.shotSpeed * away.ux, -info.shotSpeed * away.uy};
+}
+
+// Blind to the craft: the next step of its turning stream.
+static ShotVelocity aimSpinner(const Virus& virus, const VirusKindInfo& info, float, float) {
+    const float angle = virus.fireAngle + info.fireTurn;  // the turn afterShot makes
+    return {std::cos(angle) * info.shotSpeed, std::sin(angle) * info.shotSpeed};
+}
+
+static ShotVelocity aimHopper(const Virus& virus, const VirusKindInfo& info, float px, float py) {
+    const Offset toCraft = offsetToward(virus.x, virus.y, px, py);
+    return {info.shotSpeed * toCraft.dx / toCraft.length, info.shotSpeed * toCraft.dy / toCraft.length};
+}
+
+constexpr VirusKindInfo virusKindInfo[] = {
+    {.kind = VirusKind::Drifter, .hitPoints = 1, .radius = 35.0f, .launchSpeed = 300.0f, .start = drawSpin,
+     .move = moveDrifter},
+    {.kind = VirusKind::Stalker, .hitPoints = 2, .radius = 40.0f, .start = drawKeepDistance, .move = moveStalker,
+     .firePeriod = 1.0f, .shot = ProjectileKind::StalkerShot, .shotSpeed = 375.0f, .fired = Sound::StalkerFired,
+     .aim = aimStalker},
+    {.kind = VirusKind::Spinner, .hitPoints = 3, .radius = 50.0f, .launchSpeed = 200.0f, .move = moveStraight,
+     .firePeriod = 0.33f, .shot = ProjectileKind::SpinnerShot, .shotSpeed = 475.0f, .fireTurn = 0.75f,
+     .fired = Sound::SpinnerFired, .aim = aimSpinner},
+    // Thrown orbs bounce off it; its hit points are never worn down in play.
+    {.kind = VirusKind::Barrier, .hitPoints = 10000, .radius = barrierRadius, .killable = false, .move = standStill},
+    {.kind = VirusKind::Hopper, .hitPoints = 4, .radius = 50.0f, .start = startFirstHopperCycle, .move = moveHopper,
+     .jumps = true, .shot = ProjectileKind::HopperShot, .shotSpeed = 300.0f, .fired = Sound::HopperFired,
+     .aim = aimHopper},
+};
+static_assert(std::size(virusKindInfo) == virusKinds, "a row for every kind of virus");
+
+// Each row in its kind's place, every kind moving somehow, and a kind aims if and only if it fires.
+static_assert([] {
+    for (int i = 0; i < virusKinds; i++) {
+        const VirusKindInfo& info = virusKindInfo[i];
+        const bool fires = info.firePeriod > 0.0f || info.jumps;
+        if (info.kind != VirusKind(i) || info.move == nullptr || fires != (info.aim != nullptr)) return false;
+    }
+    return true;
+}(), "each row in its kind's place, moving, and aiming if it fires");
+
+static const VirusKindInfo& infoOf(VirusKind kind) { return virusKindInfo[int(kind)]; }
+
+// ---- the functions virus.h declares
+
+// The builders use this one for Drifters and Spinners and the plain one for the rest; a kind
+// that starts still ignores the angle, so no field is ever left unset.
+Virus::Virus(VirusKind virusKind, float virusX, float virusY, float angle)
+    : x(virusX), y(virusY), kind(virusKind), phase(VirusPhase::Dormant) {
+    const VirusKindInfo& info = infoOf(kind);
+    hitPoints = info.hitPoints;
+    if (info.launchSpeed != 0.0f) {
+        vx = std::cos(angle) * info.launchSpeed;
+        vy = std::sin(angle) * info.launchSpeed;
+    }
+    if (info.start != nullptr) info.start(*this);
+}
+
+Virus::Virus(VirusKind virusKind, float virusX, float virusY) : Virus(virusKind, virusX, virusY, 0.0f) {}
+
+void Virus::move(float px, float py, float dt) { infoOf(kind).move(*this, px, py, dt); }
+
 bool Virus::jumpIfDue() {
-    if (kind != VirusKind::Hopper || jumpAt > timer) return false;
+    if (!infoOf(kind).jumps || jumpAt > timer) return false;
     jumpAt = hopperDone;
     vy = hopperJumpSpeed;
     return true;
@@ -163,83 +226,41 @@ bool Virus::jumpIfDue() {
 // A Hopper's jump and shot are one per frame, the jump first, so a jump and a shot that fall due
 // together leave in consecutive frames.
 bool Virus::shotDue() const {
-    switch (kind) {
-    case VirusKind::Stalker: return timer >= stalkerFirePeriod;
-    case VirusKind::Spinner: return timer >= spinnerFirePeriod;
-    case VirusKind::Hopper: return jumpAt > timer && shootAt <= timer;
-    case VirusKind::Drifter:
-    case VirusKind::Barrier:
-    case VirusKind::Count: break;
-    }
-    return false;
+    const VirusKindInfo& info = infoOf(kind);
+    if (info.jumps) return jumpAt > timer && shootAt <= timer;
+    return info.firePeriod > 0.0f && timer >= info.firePeriod;
 }
 
 Projectile Virus::nextShot(float px, float py) const {
     Projectile shot;
-    switch (kind) {
-    case VirusKind::Stalker: {
-        const Heading away = awayFromCraft(*this, px, py);
-        shot.launch(ProjectileKind::StalkerShot, x, y, -stalkerShotSpeed * away.ux, -stalkerShotSpeed * away.uy);
-        break;
-    }
-    case VirusKind::Spinner: {
-        const float angle = fireAngle + spinnerTurn;  // the turn afterShot makes
-        shot.launch(ProjectileKind::SpinnerShot, x, y, std::cos(angle) * spinnerShotSpeed,
-                    std::sin(angle) * spinnerShotSpeed);
-        break;
-    }
-    case VirusKind::Hopper: {
-        const Offset toCraft = offsetToward(x, y, px, py);
-        shot.launch(ProjectileKind::HopperShot, x, y, hopperShotSpeed * toCraft.dx / toCraft.length,
-                    hopperShotSpeed * toCraft.dy / toCraft.length);
-        break;
-    }
-    case VirusKind::Drifter:
-    case VirusKind::Barrier:
-    case VirusKind::Count: break;
-    }
+    const VirusKindInfo& info = infoOf(kind);
+    if (info.aim == nullptr) return shot;
+    const ShotVelocity velocity = info.aim(*this, info, px, py);
+    shot.launch(info.shot, x, y, velocity.vx, velocity.vy);
     return shot;
 }
 
 void Virus::afterShot() {
-    switch (kind) {
-    case VirusKind::Stalker: timer -= stalkerFirePeriod; break;
-    case VirusKind::Spinner:
-        timer -= spinnerFirePeriod;
-        fireAngle += spinnerTurn;
-        break;
-    case VirusKind::Hopper: shootAt = hopperDone; break;
-    case VirusKind::Drifter:
-    case VirusKind::Barrier:
-    case VirusKind::Count: break;
+    const VirusKindInfo& info = infoOf(kind);
+    if (info.jumps) {
+        shootAt = hopperDone;
+    } else if (info.firePeriod > 0.0f) {
+        timer -= info.firePeriod;
+        fireAngle += info.fireTurn;
     }
-}
-
-static Sound firedSound(ProjectileKind kind) {
-    switch (kind) {
-    case ProjectileKind::StalkerShot: return Sound::StalkerFired;
-    case ProjectileKind::SpinnerShot: return Sound::SpinnerFired;
-    case ProjectileKind::HopperShot: return Sound::HopperFired;
-    }
-    return Sound::StalkerFired;
-}
-
-static void startHopperCycle(Virus& virus) {
-    virus.jumpAt = static_cast<float>(gameRandomBelow(hopperJumpChoices) + hopperJumpEarliest);
-    virus.shootAt = static_cast<float>(gameRandomBelow(hopperShotChoices) + hopperShotEarliest);
-    virus.timer = 0.0f;
 }
 
 // One of these a frame, the first that is due: the Hopper's jump, a shot, the Hopper's next cycle.
 void Virus::act(float px, float py) {
     if (jumpIfDue()) return;
+    const VirusKindInfo& info = infoOf(kind);
     if (shotDue()) {
         const Projectile shot = nextShot(px, py);
-        if (spawnProjectile(shot.kind, shot.x, shot.y, shot.vx, shot.vy)) reportedSounds.report(firedSound(shot.kind));
+        if (spawnProjectile(shot.kind, shot.x, shot.y, shot.vx, shot.vy)) reportedSounds.report(info.fired);
         afterShot();
         return;
     }
-    if (kind == VirusKind::Hopper && timer >= hopperCycle) startHopperCycle(*this);
+    if (info.jumps && timer >= hopperCycle) startHopperCycle(*this);
 }
 
 void Virus::update(float px, float py, float dt) {
@@ -247,10 +268,12 @@ void Virus::update(float px, float py, float dt) {
     if (isActive()) act(px, py);
 }
 
+bool Virus::isKillable() const { return infoOf(kind).killable; }
+
 int32_t countKillable(const Virus* viruses, int32_t count) {
     int32_t killable = 0;
     for (int32_t i = 0; i < count; i++)
-        if (viruses[i].kind != VirusKind::Barrier) killable++;
+        if (viruses[i].isKillable()) killable++;
     return killable;
 }
 
@@ -280,17 +303,7 @@ void Virus::tickTimer(float dt) {
 
 bool Virus::contains(float px, float py) const { return withinRadius(px, py, x, y, hitRadius()); }
 
-float Virus::hitRadius() const {
-    switch (kind) {
-    case VirusKind::Drifter: return drifterRadius;
-    case VirusKind::Stalker: return stalkerRadius;
-    case VirusKind::Spinner: return spinnerRadius;
-    case VirusKind::Barrier: return barrierRadius;
-    case VirusKind::Hopper: return hopperRadius;
-    case VirusKind::Count: break;
-    }
-    return drifterRadius;
-}
+float Virus::hitRadius() const { return infoOf(kind).radius; }
 
 void Virus::pushOutFrom(float px, float py) {
     placeAtDistance(x, y, px, py, hitRadius() + pushOutMargin);

@@ -67,6 +67,7 @@ struct Virus {
     void tickTimer(float dt);         // every frame while not Dormant
     bool contains(float px, float py) const;  // point closer than hitRadius
     float hitRadius() const;
+    bool isKillable() const;          // false for a Barrier: orbs rebound, and a level is won without it
     void pushOutFrom(float px, float py);     // moves the virus to hitRadius + 1 from the point
     float dyingScale() const;         // 1 at death, 9 two seconds later
     float dyingAlpha() const;         // 1 at death, 0 two seconds later
@@ -77,7 +78,7 @@ struct Virus {
     bool isDead() const { return phase == VirusPhase::Dead; }
 };
 
-// How many of the viruses are not Barriers: the ones a level is won by destroying.
+// How many of the viruses are killable: the ones a level is won by destroying.
 int32_t countKillable(const Virus* viruses, int32_t count);
 
 inline Virus& Level::virusAt(int i) const { return viruses[i]; }
