@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
-# make-package.sh -- builds the Debian package build-deb/tarvenna_<version>_<architecture>.deb
+# make-package.sh -- builds the Debian source package and the binary packages tarvenna,
+# tarvenna-data and tarvenna-dbgsym with dpkg-buildpackage, and leaves the .debs, the .dsc, its
+# tarball and the .changes in build-deb/
 #
-# The game goes to /usr/games and its pictures to /usr/share/games/tarvenna, as Debian lays out
-# games; the menu entry, icons, metainfo and manual go where the desktop looks for them.
+# It builds from a clean copy of the source: the committed HEAD where there is git, otherwise the
+# tree without its build folders, so that what is packaged is what the .dsc holds. The build's
+# output goes to build-deb/build.log. DEB_BUILD_OPTIONS=nocheck leaves out the build's tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/setup.sh
-# Hardened as Debian builds its packages: checked libc calls, a read-only relocation table.
-cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DTARVENNA_TESTS=OFF -DTARVENNA_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="-D_FORTIFY_SOURCE=2" -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro,-z,now" \
-  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DTARVENNA_INSTALL_DATADIR=share/games/tarvenna >/dev/null
-cmake --build build-deb -j"$(nproc)" >/dev/null
-rm -f build-deb/tarvenna_*.deb
-(cd build-deb && cpack -G DEB >/dev/null)
-ls build-deb/tarvenna_*.deb
+tools/setup.sh --package
+version=$(dpkg-parsechangelog -S Version)
+out=$PWD/build-deb
+rm -rf "$out"
+mkdir -p "$out/tarvenna-$version"
+if command -v git >/dev/null 2>&1 && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  [ -z "$(git status --porcelain --untracked-files=no)" ] || echo "make-package: packaging HEAD; changes not committed are not in it"
+  git archive HEAD | tar -x -C "$out/tarvenna-$version"
+else
+  tar -c --exclude='./build*' --exclude='./fresh*' --exclude=./.git --exclude='./obj-*' . |
+    tar -x -C "$out/tarvenna-$version"
+fi
+echo "make-package: building tarvenna $version (log: $out/build.log)"
+if ! (cd "$out/tarvenna-$version" && dpkg-buildpackage -us -uc -Jauto) >"$out/build.log" 2>&1; then
+  tail -n 30 "$out/build.log" >&2
+  echo "make-package: dpkg-buildpackage failed; its whole output is in $out/build.log" >&2
+  exit 1
+fi
+rm -rf "$out/tarvenna-$version"
+ls "$out"/*.deb "$out"/*.dsc "$out"/*.changes
