@@ -1,13 +1,12 @@
 // frame_bench.cpp -- what the game costs: a busy world step, whole frames drawn, scene start-up
 //
 // Judged by ratios against floors timed in the same run: initScene within twice its floor (the
-// ten files read, their decoded bytes written into fresh memory and uploaded into fresh
-// textures; see SceneFloor); frames beside an empty frame and
-// one full-screen textured quad; the world step against the previous commit's, by
-// tools/run-benchmarks.sh --against. Absolute goals on the reference machine (one core, Mesa
-// llvmpipe for drawing): a world step of the busiest level at most 10 us, a frame of play at
-// 800 x 600 well above 60 per second, initScene at most 50 ms. tools/run-benchmarks.sh builds and
-// runs these from the repository root.
+// ten files read, their decoded bytes written into fresh memory and uploaded into fresh textures;
+// see SceneFloor); frames beside an empty frame and one full-screen textured quad; the world step
+// against the previous commit's, by tools/run-benchmarks.sh --against. Absolute goals on the
+// reference machine (one core, Mesa llvmpipe for drawing): a world step of the busiest level at
+// most 10 us, a frame of play at 800 x 600 well above 60 per second, initScene at most 50 ms.
+// tools/run-benchmarks.sh builds and runs these from the repository root.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/floors.h"
@@ -97,13 +98,16 @@ void printSummary(const SummaryReporter& results) {
                     formatBound(goal).c_str(), goal.bound == 0 ? "" : ok ? "met" : "MISSED");
     }
     std::printf("%d met, %d missed. Against what:\n", met, missed);
-    std::vector<std::string> explained;
+    std::vector<std::pair<std::string, std::string>> explained;  // what the other side is, and who has it
     for (const Goal& goal : goals()) {
-        const std::string key = goal.under + ": " + goal.floorIs;
-        if (std::find(explained.begin(), explained.end(), key) != explained.end()) continue;
-        explained.push_back(key);
-        std::printf("  %s\n", key.c_str());
+        const std::string what = goal.under + " is " + goal.floorIs;
+        auto same = std::find_if(explained.begin(), explained.end(), [&](const auto& entry) { return entry.first == what; });
+        if (same == explained.end())
+            explained.emplace_back(what, goal.benchmark);
+        else
+            same->second += ", " + goal.benchmark;
     }
+    for (const auto& [what, benchmarks] : explained) std::printf("  %s: %s\n", benchmarks.c_str(), what.c_str());
 }
 
 // What the library's own console would do with these flags: colour on a terminal unless told

@@ -12,7 +12,9 @@
 #              both have it prints each side's median and the ratio REVISION / working tree,
 #              taken round by round: above 1 means the working tree is faster. The flags default
 #              to --benchmark_filter=busyWorldStep --benchmark_repetitions=20.
-# The figures and what they mean are in docs/PERFORMANCE.md.
+# A plain run ends with a table of every goal: the figure, its floor (or peer) timed in the same
+# iterations, the ratio, the goal and whether it is met. The machine's cores and load come first,
+# since every figure moves with them. The figures and what they mean are in docs/PERFORMANCE.md.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -37,6 +39,7 @@ build_bench() {  # source folder, build folder
 build_bench "$root" build-bench
 
 export SDL_VIDEODRIVER=offscreen
+echo "$(nproc) cores; $(uptime | sed 's/.*\(load average\)/\1/')"
 bench=build-bench/bench/tarvenna_bench
 
 if [ -n "$against" ]; then
