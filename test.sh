@@ -6,7 +6,7 @@ timings=()
 phase() { timings+=("$1 ${SECONDS}s"); SECONDS=0; }  # how long each step took, told at the end
 
 SECONDS=0
-tools/setup.sh
+tools/setup.sh --all
 phase set-up
 jobs="$(nproc)"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTARVENNA_SANITIZE=ON -DTARVENNA_WERROR=ON -DTARVENNA_TESTS=ON >/dev/null
@@ -20,13 +20,25 @@ if ! tools/run-fuzz.sh 10 >build-test/fuzz.log 2>&1; then
   exit 1
 fi
 phase fuzzing
-# The Debian package, built as a player's would be, and lintian's word on it.
+# The Debian packages, built as Debian builds them (their build runs the unit tests on the
+# optimised game), and lintian's and hardening-check's word on them. lintian reads the source
+# package and every binary one from the .changes. Control-flow protection is not asked for: no
+# program linked on Debian 12 has it (debian/rules).
 tools/make-package.sh >/dev/null
-if ! verdict=$(lintian --fail-on error,warning build-deb/tarvenna_*_"$(dpkg --print-architecture)".deb 2>&1); then
+if ! verdict=$(lintian --info --pedantic --fail-on error,warning build-deb/tarvenna_*.changes 2>&1 |
+               grep -v "running with root privileges"; exit "${PIPESTATUS[0]}"); then
   echo "$verdict"
-  echo "lintian found errors or warnings in the package"
+  echo "lintian found errors or warnings in the packages"
   exit 1
 fi
+[ -z "$verdict" ] || echo "$verdict"
+unpacked=$(mktemp -d)
+dpkg-deb -x build-deb/tarvenna_*_"$(dpkg --print-architecture)".deb "$unpacked"
+if ! hardening-check --quiet --nocfprotection "$unpacked/usr/games/tarvenna"; then
+  echo "hardening-check found the game built without a hardening feature"
+  exit 1
+fi
+rm -rf "$unpacked"
 phase package
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1"

@@ -1,51 +1,145 @@
 #!/usr/bin/env bash
-# test-package.sh -- the Debian package on a system it has never been on: built, installed as a
-# player would, started, and removed without a trace
+# test-package.sh -- the Debian packages on a system they have never been on: built, installed as a
+# player would, started from the menu, and purged without a trace
 #
 #   ../shared/tools/fresh-debian tools/test-package.sh     (as root, on a system to throw away)
 #
-# It builds the package, then purges every package the build installed, so that the game must
-# bring all it needs itself; installs it with apt, starts /usr/games/tarvenna from / under Xvfb,
-# sees the menu and quits with Escape (exit code 0); then removes it and checks that none of its
+# It builds the packages with tools/make-package.sh, then purges every package the build
+# installed, so that the game must bring all it needs itself. It installs tarvenna, tarvenna-data
+# and tarvenna-dbgsym with apt, without recommends, so that Depends alone must suffice, and before
+# anything else is installed checks that the libraries SDL opens at run time to draw with OpenGL
+# on X11 are there. Then it installs an X server and what drives the game (tools/setup.sh
+# --drive), starts the game as its menu entry does, as a player from the home folder, sees the
+# menu, checks that every library the running game has mapped came with the packages, and quits
+# with Escape (exit status 0). Last it purges the three packages and checks that none of their
 # files is left.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+top=$PWD
 [ "$(id -u)" -eq 0 ] || { echo "test-package: run it as root on a system you can throw away"; exit 2; }
 export DEBIAN_FRONTEND=noninteractive
-installed() { dpkg-query -W -f '${Package}\n' | sort; }
+log=$(mktemp /tmp/test-package.XXXXXX)
+quietly() {  # quietly COMMAND...: runs it with its output in the log, which a failure shows
+  if ! "$@" >>"$log" 2>&1; then
+    tail -n 20 "$log" | sed 's/^/  /'
+    echo "test-package: '$*' failed; its whole output is in $log"
+    exit 1
+  fi
+}
+installed() { dpkg-query -W -f '${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" {print $2}' | sort; }
 
 before=$(mktemp)
 installed >"$before"
-tools/make-package.sh
-built=(build-deb/tarvenna_*_"$(dpkg --print-architecture)".deb)
-deb=/tmp/$(basename "${built[0]}")
-cp "${built[0]}" "$deb"
+tools/make-package.sh >/dev/null
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+work=$(mktemp -d)
+cp build-deb/tarvenna_*.deb build-deb/tarvenna-data_*.deb build-deb/tarvenna-dbgsym_*.deb "$work"
+packages=(tarvenna tarvenna-data tarvenna-dbgsym)
 
 echo "test-package: removing what the build installed"
 mapfile -t added < <(comm -13 "$before" <(installed))
-apt-get purge -y -qq "${added[@]}" >/dev/null
-apt-get autoremove --purge -y -qq >/dev/null
+[ ${#added[@]} -eq 0 ] || quietly apt-get purge -y "${added[@]}"
+quietly apt-get autoremove --purge -y
 if [ -n "$(comm -13 "$before" <(installed))" ]; then
   echo "test-package: could not go back to the system as it was"; exit 1
 fi
 
-echo "test-package: installing $(basename "$deb")"
-apt-get install -y -qq "$deb" >/dev/null
-if ldd /usr/games/tarvenna | grep "not found"; then echo "test-package: a library is missing"; exit 1; fi
-mapfile -t files < <(dpkg -L tarvenna | while read -r path; do [ -d "$path" ] || echo "$path"; done)
-echo "test-package: ${#files[@]} files installed; Depends: $(dpkg-query -W -f '${Depends}' tarvenna)"
+quietly apt-get install -y --no-install-recommends "$work"/*.deb
+echo "test-package: installed ${packages[*]} and $(($(comm -13 "$before" <(installed) | wc -l) - ${#packages[@]})) packages they depend on"
+with_game=$(mktemp)
+installed >"$with_game"
 
-# What the check itself runs; the game does not need it.
-apt-get install -y -qq --no-install-recommends xvfb xauth xdotool x11-utils xfonts-base imagemagick \
-  procps python3 python3-xlib libx11-6 >/dev/null
-python3 tests/e2e/e2e.py start_from_root --binary /usr/games/tarvenna
+# Nothing else is installed yet. SDL opens these itself, so neither ldd nor shlibs sees them:
+# libGL, the GLX vendor it loads, and a DRI driver for that (the software one works everywhere).
+missing=()
+for library in libGL.so.1 libGLX.so.0 libGLX_mesa.so.0; do
+  ldconfig -p | grep -q "^[[:space:]]*$library " || missing+=("$library")
+done
+[ -e "/usr/lib/$multiarch/dri/swrast_dri.so" ] || missing+=("/usr/lib/$multiarch/dri/swrast_dri.so")
+if ldd /usr/games/tarvenna | grep "not found"; then missing+=("what ldd lists as not found"); fi
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "test-package: with only the packages installed, these are missing: ${missing[*]}"; exit 1
+fi
+echo "test-package: libGL.so.1, libGLX_mesa.so.0 and swrast_dri.so are there before anything else is installed"
+mapfile -t files < <(for package in "${packages[@]}"; do dpkg -L "$package"; done |
+                     while read -r path; do [ -d "$path" ] || echo "$path"; done)
 
-echo "test-package: removing the package"
-apt-get purge -y -qq tarvenna >/dev/null
+tools/setup.sh --drive
+
+# A player, whose menu starts "Exec" from the home folder with a login shell's PATH; the home folder
+# holds a Data/ of empty pictures, which the installed game must not read.
+useradd --create-home --shell /bin/bash player
+home=/home/player
+mkdir "$home/Data"
+for picture in /usr/share/games/tarvenna/Data/*; do : >"$home/Data/$(basename "$picture")"; done
+chown -R player: "$home/Data"
+# The end-to-end driver, readable by the player, comparing the screen with the installed pictures.
+driver=$(mktemp -d)
+mkdir -p "$driver/tests"
+cp -r tests/e2e "$driver/tests/"
+ln -s /usr/share/games/tarvenna/Data "$driver/Data"
+chmod -R a+rX "$driver"
+mapped=$driver/mapped
+runuser -u player -- env -i HOME="$home" LANG=C.UTF-8 PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
+  python3 - "$driver" /usr/share/applications/tarvenna.desktop "$mapped" <<'EOF'
+import os
+import shutil
+import sys
+
+driver, entry, mapped = sys.argv[1:]
+sys.path.insert(0, os.path.join(driver, "tests", "e2e"))
+import e2e  # noqa: E402
+from harness import Failure, check_tools  # noqa: E402
+
+with open(entry, encoding="utf-8") as f:
+    command = next(line.split("=", 1)[1].split() for line in f if line.startswith("Exec="))
+binary = shutil.which(command[0])
+print(f"test-package: starting {' '.join(command)} ({binary}) from {os.environ['HOME']} as the menu does")
+try:
+    check_tools()
+    with e2e.Session(binary, workdir=os.environ["HOME"], args=command[1:]) as session:
+        window = e2e.start_windowed(session)
+        with open(f"/proc/{session.game.process.pid}/maps") as maps:
+            libraries = {line.split()[-1] for line in maps if ".so" in line.split()[-1]}
+        with open(mapped, "w") as out:
+            out.write("".join(f"{path}\n" for path in sorted(libraries)))
+        session.quit_with_escape(window)
+except Failure as failure:
+    print(f"test-package: the game did not start and end as it should: {failure}")
+    e2e.show_game_output()
+    sys.exit(1)
+print(f"test-package: the menu was drawn from the installed pictures, {len(libraries)} libraries mapped, "
+      "and Escape ended the game with status 0")
+EOF
+
+# Every library the game had mapped at the menu came with the packages, not with the X server.
+owner() {  # owner PATH: the package of a mapped library; /usr/lib is /lib on a merged /usr
+  local path=$1 found
+  for candidate in "$path" "${path#/usr}"; do
+    if found=$(dpkg -S "$candidate" 2>/dev/null); then echo "${found%%:*}"; return; fi
+  done
+  echo "?"
+}
+late=()
+while read -r library; do
+  package=$(owner "$library")
+  grep -qx "$package" "$with_game" || late+=("$library ($package)")
+done <"$mapped"
+if [ ${#late[@]} -gt 0 ]; then
+  echo "test-package: the game used libraries that came only after the packages: ${late[*]}"; exit 1
+fi
+
+echo "test-package: purging ${packages[*]}"
+quietly apt-get purge -y "${packages[@]}"
 left=()
 for path in "${files[@]}"; do [ -e "$path" ] && left+=("$path"); done
 [ -e /usr/share/games/tarvenna ] && left+=(/usr/share/games/tarvenna)
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f '${db:Status-Abbrev}' "$package" 2>/dev/null || true)
+  [ -z "$status" ] || [ "${status:0:2}" = "un" ] || left+=("$package in dpkg's database as '$status'")
+done
 if [ ${#left[@]} -gt 0 ]; then
   echo "test-package: left behind: ${left[*]}"; exit 1
 fi
+rm -rf "$work" "$driver" "$log"
 echo "test-package: passed"
