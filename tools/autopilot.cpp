@@ -354,7 +354,7 @@ void Pilot::forecast() {
                 for (Orb& orb : flying) {
                     if (!orb.isThrown() || !virus.contains(orb.x, orb.y)) continue;
                     virus.damage(1);
-                    if (isKillable(virus)) orb.spend();
+                    if (virus.isKillable()) orb.spend();
                     else reboundOffBarrier(orb, virus);
                 }
             } else if (virus.isDying()) {
@@ -412,7 +412,7 @@ void Pilot::chooseGoal() {
     const Virus* soon = &viruses_[size_t(fightLead * virusCount_)];
     for (int i = 0; i < virusCount_; i++) {
         const Virus& virus = currentLevel.virusAt(i);
-        if (!virus.isActive() || !isKillable(virus) || !soon[i].isActive()) continue;
+        if (!virus.isActive() || !virus.isKillable() || !soon[i].isActive()) continue;
         if (std::fabs(virus.x - camera.x) > leashReach) continue;
         float d = distance(virus.x, virus.y, craft.x, craft.y);
         if (d < targetDistance) {
@@ -632,7 +632,7 @@ float Pilot::throwHitFrame(const Craft& craft, Orb orb, const Keys& keys, int st
         for (int i : nearViruses_) {
             const Virus& virus = viruses_[size_t(t * virusCount_ + i)];
             if (!virus.isActive() || !virus.contains(orb.x, orb.y)) continue;
-            if (!isKillable(virus)) return -1.0f;  // a Barrier's rebound is not followed (see forecast)
+            if (!virus.isKillable()) return -1.0f;  // a Barrier's rebound is not followed (see forecast)
             // The orb meets the virus near the edge of its radius; it counts as a sure hit when its
             // line of flight relative to the virus passes well inside.
             float px = orb.x - virus.x;

@@ -74,4 +74,3 @@ bool stepShot(Projectile& shot, float dt) {
     return shot.isFlying();
 }
 
-bool isKillable(const Virus& virus) { return countKillable(&virus, 1) == 1; }

@@ -51,5 +51,3 @@ void stepFlyingOrb(Orb& orb, float cameraX, float dt);
 
 // A flying shot, one frame on; false once it has vanished.
 bool stepShot(Projectile& shot, float dt);
-
-bool isKillable(const Virus& virus);
