@@ -27,4 +27,4 @@ if ! (cd "$out/tarvenna-$version" && dpkg-buildpackage -us -uc -Jauto) >"$out/bu
   exit 1
 fi
 rm -rf "$out/tarvenna-$version"
-ls "$out"/*.deb "$out"/*.dsc "$out"/*.changes
+ls build-deb/*.deb build-deb/*.dsc build-deb/*.changes

@@ -30,7 +30,7 @@ installed() { dpkg-query -W -f '${db:Status-Abbrev} ${Package}\n' | awk '$1 == "
 
 before=$(mktemp)
 installed >"$before"
-tools/make-package.sh >/dev/null
+tools/make-package.sh
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 work=$(mktemp -d)
 cp build-deb/tarvenna_*.deb build-deb/tarvenna-data_*.deb build-deb/tarvenna-dbgsym_*.deb "$work"
@@ -69,6 +69,8 @@ tools/setup.sh --drive
 # A player, whose menu starts "Exec" from the home folder with a login shell's PATH; the home folder
 # holds a Data/ of empty pictures, which the installed game must not read.
 useradd --create-home --shell /bin/bash player
+# A chroot made in a private folder has a / only root may enter; a system's is open to all.
+[ "$(stat -c %a /)" = 755 ] || chmod 755 /
 home=/home/player
 mkdir "$home/Data"
 for picture in /usr/share/games/tarvenna/Data/*; do : >"$home/Data/$(basename "$picture")"; done
