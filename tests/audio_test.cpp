@@ -1,14 +1,19 @@
-// audio_test.cpp -- what the real loop plays, as SDL's disk driver writes it: sounds at their passes, N, no device
+// audio_test.cpp -- what the real loop plays, as SDL's disk driver writes it: sounds at their passes, N, no device, a late one
 //
 // The disk driver plays the real mix into a file at about a sound card's pace. The mix position
 // relates it to the passes: soundPassFrame says where a pass's sounds start, and after every
 // pass the test waits until the device has taken a buffer past that, so that no two passes'
-// sounds start in the same buffer.
+// sounds start in the same buffer. Written into a FIFO, the driver's open waits for a reader: a
+// device that takes as long as the test wants to come.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,11 +27,13 @@
 
 #include "app/audio_sdl.h"
 #include "app/keys.h"
+#include "app/platform_headless.h"
 #include "assets/sound_effects.h"
 #include "flow/states.h"
 #include "game/orb.h"
 #include "game/player.h"
 #include "game/virus.h"
+#include "support/child.h"
 #include "support/game_driver.h"
 #include "world/level.h"
 
@@ -63,19 +70,20 @@ Match findClip(const std::vector<int16_t>& heard, Sound sound, int64_t from, int
     return best;
 }
 
-class SoundThroughTheDisk : public ::testing::Test {
-protected:
-    void SetUp() override {
-        file_ = testing::TempDir() + "tarvenna-sound-" + std::to_string(getpid()) + ".raw";
-        soundIntoFile(file_);
-        ASSERT_TRUE(game.start(driverFrameSeconds, true)) << "the scene did not initialise; are the ten Data/ pictures there?";
-        ASSERT_TRUE(soundOpen()) << "SDL's disk audio did not open";
-    }
-    void TearDown() override {
-        stopSound();
-        std::remove(file_.c_str());
-    }
+// The samples of what the device played, from its first buffer on. The driver writes silence of
+// its own while the device is still paused; that is cut off. Call once the sound is stopped.
+std::vector<int16_t> playedOfWritten(const std::vector<char>& bytes) {
+    std::vector<int16_t> samples(bytes.size() / sizeof(int16_t));
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));
+    const int64_t mixed = soundFramesMixed();
+    EXPECT_GE(int64_t(samples.size()), mixed) << "the file lacks frames the mixer made";
+    samples.erase(samples.begin(), samples.end() - std::min<int64_t>(mixed, int64_t(samples.size())));
+    return samples;
+}
 
+// The game with a sound device, pass by pass.
+class PassesWithSound : public ::testing::Test {
+protected:
     // One frame pass, then the wait for the device to take a buffer past its sounds. Returns
     // where they start.
     int64_t heardPass() {
@@ -95,21 +103,28 @@ protected:
         game.settle();
     }
 
-    // Everything the device played, from its first buffer on. The driver writes silence of its
-    // own while the device is still paused; that is cut off.
+    GameDriver game;
+};
+
+class SoundThroughTheDisk : public PassesWithSound {
+protected:
+    void SetUp() override {
+        file_ = testing::TempDir() + "tarvenna-sound-" + std::to_string(getpid()) + ".raw";
+        soundIntoFile(file_);
+        ASSERT_TRUE(game.start(driverFrameSeconds, true)) << "the scene did not initialise; are the ten Data/ pictures there?";
+        ASSERT_TRUE(soundOpen()) << "SDL's disk audio did not open";
+    }
+    void TearDown() override {
+        stopSound();
+        std::remove(file_.c_str());
+    }
+
+    // Everything the device played, from its first buffer on.
     std::vector<int16_t> recording() {
         stopSound();
         std::ifstream in(file_, std::ios::binary);
-        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        std::vector<int16_t> samples(bytes.size() / sizeof(int16_t));
-        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(int16_t));
-        const int64_t mixed = soundFramesMixed();
-        EXPECT_GE(int64_t(samples.size()), mixed) << "the file lacks frames the mixer made";
-        samples.erase(samples.begin(), samples.end() - std::min<int64_t>(mixed, int64_t(samples.size())));
-        return samples;
+        return playedOfWritten({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
     }
-
-    GameDriver game;
 
 private:
     std::string file_;
@@ -209,21 +224,139 @@ uint64_t blockedSignals(const std::string& task) {
     return 0;
 }
 
-// SDL's audio thread never takes an ending signal: the game's thread must see it at once, also
-// when it waits on a message box. The game's own thread blocks nothing new.
-TEST_F(SoundThroughTheDisk, theAudioThreadLeavesTheEndingSignalsToTheGamesThread) {
-    const uint64_t ending = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1));
-    EXPECT_EQ(blockedSignals(std::to_string(gettid())) & ending, 0u);
-    int audioThreads = 0;
+constexpr uint64_t endingSignals = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1));
+
+// The threads of this process whose name starts so, by their ids.
+std::vector<std::string> threadsNamed(const std::string& prefix) {
+    std::vector<std::string> found;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
         std::string name;
         std::getline(comm, name);
-        if (name.rfind("SDLAudio", 0) != 0) continue;
-        audioThreads++;
-        EXPECT_EQ(blockedSignals(task.path().filename()) & ending, ending) << name;
+        if (name.rfind(prefix, 0) == 0) found.push_back(task.path().filename());
     }
-    EXPECT_GT(audioThreads, 0) << "no thread of SDL's audio found";
+    return found;
+}
+
+// Each of these threads blocks the ending signals, and the game's thread blocks none of them: a
+// signal reaches the game's thread at once, also when it waits on a message box.
+void expectEndingSignalsOnlyForTheGamesThread(const std::string& prefix) {
+    EXPECT_EQ(blockedSignals(std::to_string(gettid())) & endingSignals, 0u);
+    const std::vector<std::string> threads = threadsNamed(prefix);
+    EXPECT_FALSE(threads.empty()) << "no thread named " << prefix << "... found";
+    for (const std::string& thread : threads)
+        EXPECT_EQ(blockedSignals(thread) & endingSignals, endingSignals) << prefix << " thread " << thread;
+}
+
+// SDL's audio thread never takes an ending signal.
+TEST_F(SoundThroughTheDisk, theAudioThreadLeavesTheEndingSignalsToTheGamesThread) {
+    expectEndingSignalsOnlyForTheGamesThread("SDLAudio");
+}
+
+// SDL's disk driver writing into a FIFO: its open waits until the FIFO has a reader, as the open
+// of a device that never answers would, and the test gives it one when the device is to come.
+class SoundThroughAFifo : public PassesWithSound {
+protected:
+    void SetUp() override {
+        fifo_ = testing::TempDir() + "tarvenna-sound-" + std::to_string(getpid()) + ".fifo";
+        std::remove(fifo_.c_str());
+        ASSERT_EQ(mkfifo(fifo_.c_str(), fifoMode), 0) << std::strerror(errno);
+        soundIntoFile(fifo_);
+        ASSERT_TRUE(game.start(driverFrameSeconds, true)) << "the scene did not initialise; are the ten Data/ pictures there?";
+        ASSERT_TRUE(soundOpening()) << "the device is there although nothing reads its FIFO";
+    }
+    void TearDown() override {
+        listen();  // the opening ends, so that the next test's start finds none under way
+        soundOpen();
+        EXPECT_FALSE(soundOpening()) << "the opening did not end once its FIFO had a reader";
+        recording();
+        std::remove(fifo_.c_str());
+    }
+
+    // A reader for the FIFO, which lets the device's open return; it keeps what the device writes.
+    void listen() {
+        if (reader_ >= 0) return;
+        reader_ = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);  // at once, with no writer yet
+        ASSERT_GE(reader_, 0) << std::strerror(errno);
+        drain_ = std::thread([this] {
+            char part[fifoReadBytes];
+            for (;;) {
+                const ssize_t got = read(reader_, part, sizeof part);
+                if (got > 0) written_.insert(written_.end(), part, part + got);
+                else if (got == 0 && writerClosed_.load()) return;  // everything written has been read
+                else std::this_thread::sleep_for(std::chrono::milliseconds(1));  // none yet, or no writer yet
+            }
+        });
+    }
+
+    // Everything the device played, from its first buffer on.
+    std::vector<int16_t> recording() {
+        stopSound();
+        if (reader_ < 0) return {};
+        writerClosed_.store(true);
+        drain_.join();
+        close(reader_);
+        reader_ = -1;
+        return playedOfWritten(written_);
+    }
+
+private:
+    static constexpr mode_t fifoMode = 0600;
+    static constexpr int fifoReadBytes = 4096;
+    std::string fifo_;
+    int reader_ = -1;
+    std::thread drain_;
+    std::atomic<bool> writerClosed_{false};
+    std::vector<char> written_;  // the drain's until it is joined
+};
+
+// The game plays on, silent, while the device opens, and N switches the sound off meanwhile; the
+// device that comes at last takes the switch and plays nothing until N comes again.
+TEST_F(SoundThroughAFifo, theGamePlaysSilentWhileTheDeviceOpensAndTheDeviceTakesNsSwitchWhenItComes) {
+    game.tap(keyH);
+    ASSERT_EQ(gameState, GameState::Help);
+    game.tap(keyN);
+    game.tap(keyM);
+    ASSERT_EQ(gameState, GameState::Menu);
+    EXPECT_EQ(game.frames(10), 10);
+    EXPECT_TRUE(soundOpening()) << "the device is there although nothing reads its FIFO";
+    EXPECT_EQ(soundFramesMixed(), 0);
+
+    listen();
+    ASSERT_TRUE(soundOpen()) << "the device did not come once its FIFO had a reader";
+    int64_t help = 0, on = 0, menu = 0;
+    heardTap(keyH, help);
+    ASSERT_EQ(gameState, GameState::Help);
+    for (int i = 0; i < passFrames / soundBufferFrames + 1; i++) heardPass();
+    heardTap(keyN, on);
+    heardTap(keyM, menu);
+    ASSERT_EQ(gameState, GameState::Menu);
+    while (soundFramesMixed() < menu + soundEffectLength(Sound::ScreenKey)) heardPass();
+
+    const std::vector<int16_t> heard = recording();
+    ASSERT_GE(int64_t(heard.size()), menu + soundEffectLength(Sound::ScreenKey));
+    for (int64_t at = 0; at < menu; at++)
+        ASSERT_EQ(heard[size_t(at)], 0) << "heard " << at << " frames after the device came (the key under N's "
+                                       << "switch came at " << help << ", N again at " << on << ")";
+    EXPECT_LT(findClip(heard, Sound::ScreenKey, menu, menu).residual, matchedResidual)
+        << "the key after the second N was not heard";
+}
+
+// Nor does the thread that opens the device, while it waits.
+TEST_F(SoundThroughAFifo, theOpenerLeavesTheEndingSignalsToTheGamesThread) {
+    expectEndingSignalsOnlyForTheGamesThread(soundOpenerName);
+}
+
+// Stopping the sound, or starting the game and its sound afresh, while the device opens waits
+// for nothing and leaves the one opening at work; the device still comes once it can.
+TEST_F(SoundThroughAFifo, stoppingOrStartingAgainMeanwhileWaitsForNothing) {
+    stopSound();
+    EXPECT_TRUE(soundOpening());
+    ASSERT_TRUE(game.start(driverFrameSeconds, true));
+    EXPECT_TRUE(soundOpening());
+    EXPECT_EQ(threadsNamed(soundOpenerName).size(), 1u);
+    listen();
+    EXPECT_TRUE(soundOpen()) << "the device did not come once its FIFO had a reader";
 }
 
 // A variable of the environment, put back as it was when the test is done with it.
@@ -247,35 +380,87 @@ private:
     bool had_ = false;
 };
 
-// A machine without sound, or a driver that fails: the game starts silent and says nothing.
+// A machine without sound, or a driver that fails: the game starts silent and says nothing,
+// neither while the device opens nor after.
 TEST(NoSoundDevice, theGameStartsSilentWithoutAWordOnStderr) {
     const SavedVariable driver("SDL_AUDIODRIVER");
     const SavedVariable device("AUDIODEV");
+    const SavedVariable server("PULSE_SERVER");
+    const std::string noServer = "unix:" + testing::TempDir() + "tarvenna-no-such-server";
     struct Case {
         const char* what;
         const char* driver;
         const char* device;  // AUDIODEV: where ALSA is to play
+        const char* server;  // PULSE_SERVER: where PulseAudio is to connect
     };
     const Case cases[] = {
-        {"a driver that does not exist", "nonexistent", nullptr},
-        {"ALSA without the device it is told to use, which it complains of on stderr", "alsa", "tarvenna-no-such-device"},
+        {"a driver that does not exist", "nonexistent", nullptr, nullptr},
+        {"ALSA without the device it is told to use, which it complains of on stderr", "alsa", "tarvenna-no-such-device", nullptr},
+        {"PulseAudio without the server it is told to use", "pulseaudio", nullptr, noServer.c_str()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         setenv("SDL_AUDIODRIVER", c.driver, 1);
         if (c.device) setenv("AUDIODEV", c.device, 1);
         else unsetenv("AUDIODEV");
+        if (c.server) setenv("PULSE_SERVER", c.server, 1);
+        else unsetenv("PULSE_SERVER");
         GameDriver game;
         testing::internal::CaptureStderr();
         const bool started = game.start(driverFrameSeconds, true);
+        const bool open = soundOpen();  // the opening has ended, and said whatever it says
         const std::string said = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(started);
-        EXPECT_FALSE(soundOpen());
+        EXPECT_FALSE(open);
         EXPECT_EQ(said, "");
         game.play();
         EXPECT_EQ(game.frames(10), 10);
         EXPECT_EQ(gameState, GameState::Playing);
     }
+}
+
+constexpr uid_t nobodyUser = 65534;  // Debian's nobody and nogroup
+constexpr gid_t nobodyGroup = 65534;
+
+// PulseAudio's library, finding no server, would start one of its own by forking the game; it
+// never does. The "server" a spawn would start is a script that leaves a mark. The library never
+// spawns for root, so a test run as root opens the sound as nobody, in a child.
+TEST(SoundServer, pulseAudioStartsNoServerOfItsOwn) {
+    char pattern[] = "/tmp/tarvenna-spawn-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
+    const std::filesystem::path dir = pattern;
+    const std::filesystem::path home = dir / "home";  // also the runtime folder: no server socket in it
+    const std::filesystem::path mark = home / "spawned";
+    const std::filesystem::path daemon = dir / "pulseaudio";
+    const std::filesystem::path config = dir / "client.conf";
+    std::filesystem::create_directory(home);
+    std::ofstream(daemon) << "#!/bin/sh\n: > '" << mark.string() << "'\nexit 1\n";
+    std::ofstream(config) << "autospawn = yes\ndaemon-binary = " << daemon.string() << "\n";
+    using std::filesystem::perms;
+    std::filesystem::permissions(dir, perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                                          perms::others_exec);
+    std::filesystem::permissions(daemon, perms::owner_all | perms::group_read | perms::group_exec |
+                                             perms::others_read | perms::others_exec);
+
+    const std::string report = reportFromChild([&] {
+        if (getuid() == 0 && (chown(home.c_str(), nobodyUser, nobodyGroup) != 0 ||
+                              setresgid(nobodyGroup, nobodyGroup, nobodyGroup) != 0 ||
+                              setresuid(nobodyUser, nobodyUser, nobodyUser) != 0))
+            return std::string("could not leave root: ") + std::strerror(errno);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+        setenv("PULSE_CLIENTCONFIG", config.c_str(), 1);
+        unsetenv("PULSE_SERVER");
+        unsetenv("DISPLAY");  // no server named on the X display either
+        setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+        HeadlessPlatform platform;
+        platform.startSound();
+        const bool open = soundOpen();
+        if (open) return std::string("a PulseAudio server answered where there is none");
+        return std::string(std::filesystem::exists(mark) ? "a server was spawned" : "");
+    });
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(report, "");
 }
 
 }  // namespace
