@@ -81,7 +81,7 @@ mkdir -p "$driver/tests"
 cp -r tests/e2e "$driver/tests/"
 ln -s /usr/share/games/tarvenna/Data "$driver/Data"
 chmod -R a+rX "$driver"
-mapped=$driver/mapped
+mapped=$home/mapped-libraries  
 runuser -u player -- env -i HOME="$home" LANG=C.UTF-8 PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
   python3 - "$driver" /usr/share/applications/tarvenna.desktop "$mapped" <<'EOF'
 import os
