@@ -187,11 +187,28 @@ static bool failed(const char* step) {
     return false;
 }
 
+// On Wayland, SDL before 2.28 hides a window's libdecor frame when it destroys the window but never
+// frees it: the frame's toplevel lives on with the freed window as its listener's data, and the
+// configure the compositor sends it when the window F1 makes takes the focus crashes the game.
+// Plain xdg toplevels, which SDL makes without libdecor, go with their window. The cost: no title
+// bar where the compositor draws none of its own (GNOME, weston); KDE, sway and the like decorate
+// plain toplevels themselves. Overriding, so that a variable asking for libdecor cannot bring the
+// crash back; X11 never reads this hint.
+static void keepDestroyedWindowsGone() {
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    if (SDL_VERSIONNUM(linked.major, linked.minor, linked.patch) < SDL_VERSIONNUM(2, 28, 0))
+        SDL_SetHintWithPriority(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0", SDL_HINT_OVERRIDE);
+}
+
 // One display connection from the first message box to the end of the run. Started and stopped
 // around a box, the connection would end between the start question and the window: an X server
 // that has lost its last client resets, and a window made while it does so fails to connect.
 bool SdlPlatform::startVideo() {
-    if (!videoStarted_) videoStarted_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!videoStarted_) {
+        keepDestroyedWindowsGone();  // before the video starts: Wayland reads it then
+        videoStarted_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }
     return videoStarted_;
 }
 
