@@ -18,7 +18,7 @@ import threading
 import time
 import traceback
 
-from harness import Display, Failure, Game, check_tools, wait_for
+from harness import DEADLINE, Display, Failure, Game, check_tools, wait_for
 from pictures import MENU_BUTTONS, screen_match
 
 QUESTION = "Start FullScreen?"
@@ -26,9 +26,10 @@ FIRST_CAPTION = "Tarvenna"
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 DATA = os.path.join(REPO, "Data")
 MENU_MATCH = 0.9  # share of sampled points that must agree with the menu's picture
-# Seconds from the signal to the game's end: far more than ending takes on any machine, far less
-# than the 30 s libpulse waits on a server that never answers.
-ENDED_WITHIN = 5.0
+# The game must end within the harness's deadline for any wait after the signal: a guard against
+# a hang, not a measure of speed. It is shorter than the 30 s libpulse waits on a server that
+# never answers, so a game that ended only once the opening gave up would fail here too.
+ENDED_WITHIN = DEADLINE
 FIFO_OPEN_WAIT = "wait_for_partner"  # where the kernel holds an open of a FIFO that has no reader
 OPENER = "SoundOpener"  # the game's thread that opens the sound (soundOpenerName in app/audio_sdl.h)
 SOUND_VARIABLES = ("SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "PULSE_SERVER", "AUDIODEV")
@@ -207,6 +208,9 @@ def main():
     parser.add_argument("--binary", required=True)
     args = parser.parse_args()
     binary = os.path.abspath(args.binary)
+    # A background job starts with SIGINT ignored, which the game would inherit and keep; a
+    # handler of Python's own is reset to the default in the game it starts.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
     folder = tempfile.mkdtemp(prefix="tarvenna-sound-")
     try:
         check_tools()
