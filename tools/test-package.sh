@@ -81,7 +81,7 @@ mkdir -p "$driver/tests"
 cp -r tests/e2e "$driver/tests/"
 ln -s /usr/share/games/tarvenna/Data "$driver/Data"
 chmod -R a+rX "$driver"
-mapped=$home/mapped-libraries  
+mapped=$home/mapped-libraries  # the player writes it
 runuser -u player -- env -i HOME="$home" LANG=C.UTF-8 PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games \
   python3 - "$driver" /usr/share/applications/tarvenna.desktop "$mapped" <<'EOF'
 import os
@@ -130,6 +130,7 @@ done <"$mapped"
 if [ ${#late[@]} -gt 0 ]; then
   echo "test-package: the game used libraries that came only after the packages: ${late[*]}"; exit 1
 fi
+echo "test-package: of OpenGL the game mapped" $(grep -E '/lib(GL|EGL|OpenGL|GLU|GLX|gbm)[^/]*$|/dri/' "$mapped" | xargs -n1 basename)
 
 echo "test-package: purging ${packages[*]}"
 quietly apt-get purge -y "${packages[@]}"
