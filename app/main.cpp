@@ -14,12 +14,15 @@
 constexpr int usageStatus = 2;  // a command line the game does not understand
 
 static const char usage[] =
-    "Usage: tarvenna [--data DIR]\n"
+    "Usage: tarvenna [--data DIR] [--uncapped] [--present-log FILE]\n"
     "Steer a craft through a tunnel, collect orbs and throw them at viruses.\n"
     "\n"
-    "  --data DIR   read the ten pictures from DIR instead of the installed ones\n"
-    "  --help       show this and end\n"
-    "  --version    show the version and end\n"
+    "  --data DIR          read the ten pictures from DIR instead of the installed ones\n"
+    "  --uncapped          draw frames as fast as the machine can, even where the display\n"
+    "                      shows only some of them\n"
+    "  --present-log FILE  write the time of every presented frame to FILE at the end\n"
+    "  --help              show this and end\n"
+    "  --version           show the version and end\n"
     "\n"
     "The game asks at start whether to run full screen. See tarvenna(6).\n";
 
@@ -48,6 +51,8 @@ static std::string pictureFolderToUse() {
 
 int main(int argc, char** argv) {
     static std::string folder;  // pictureFolder points into it for the whole run
+    bool uncapped = false;
+    const char* presentLog = nullptr;
     for (int i = 1; i < argc; i++) {
         const char* option = argv[i];
         if (std::strcmp(option, "--help") == 0) {
@@ -62,9 +67,13 @@ int main(int argc, char** argv) {
             folder = argv[++i];
         } else if (std::strncmp(option, "--data=", 7) == 0 && option[7] != '\0') {
             folder = option + 7;
+        } else if (std::strcmp(option, "--uncapped") == 0) {
+            uncapped = true;
+        } else if (std::strcmp(option, "--present-log") == 0 && i + 1 < argc) {
+            presentLog = argv[++i];
         } else {
-            const bool noFolder = std::strcmp(option, "--data") == 0;
-            std::fprintf(stderr, "tarvenna: %s '%s'\n%s", noFolder ? "no folder after" : "unknown option", option, usage);
+            const bool noValue = std::strcmp(option, "--data") == 0 || std::strcmp(option, "--present-log") == 0;
+            std::fprintf(stderr, "tarvenna: %s '%s'\n%s", noValue ? "nothing after" : "unknown option", option, usage);
             return usageStatus;
         }
     }
@@ -75,6 +84,8 @@ int main(int argc, char** argv) {
     if (folder.empty()) folder = pictureFolderToUse();
     pictureFolder = folder.c_str();
     SdlPlatform sdl;
+    sdl.setPacing(!uncapped);
+    if (presentLog) sdl.logPresentsTo(presentLog);
     platform = &sdl;
     return runGame();
 }

@@ -2,6 +2,8 @@
 #include "app/platform_sdl.h"
 
 #include <SDL2/SDL.h>
+#include <time.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -88,6 +90,7 @@ bool padButtonFor(int sdlButton, PadButton& button) {
 }
 
 SdlPlatform::~SdlPlatform() {
+    if (presentLog_) presentLog_->write();
     for (Controller& controller : controllers_)
         if (controller.handle) SDL_GameControllerClose(controller.handle);
     if (controllersStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -357,9 +360,24 @@ bool SdlPlatform::createContext() {
     return context_ != nullptr || failed("SDL_GL_CreateContext");
 }
 
+// Whatever the display says it refreshes at, or 0 when it does not say.
+static int refreshRateOf(SDL_Window* window) {
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
+static int64_t monotonicNow() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * nanosecondsPerSecond + now.tv_nsec;
+}
+
 bool SdlPlatform::makeContextCurrent() {
     if (SDL_GL_MakeCurrent(window_, context_) != 0) return failed("SDL_GL_MakeCurrent");
     SDL_GL_SetSwapInterval(1);  // vsync where the driver offers it; the game runs the same without
+    if (pacing_) pacer_.start(refreshRateOf(window_), monotonicNow());
     return true;
 }
 
@@ -441,8 +459,40 @@ bool SdlPlatform::pollEvent(PlatformEvent& event) {
     return pending_.pop(event);
 }
 
+// Where the driver's swap does not wait for the display, the swap waits out the rest of the
+// display's refresh interval itself, asleep: the loop above never sleeps, and the frame clock
+// reads the time as it passed.
 void SdlPlatform::swapBuffers() {
-    if (window_) SDL_GL_SwapWindow(window_);
+    if (!window_) return;
+    SDL_GL_SwapWindow(window_);
+    if (presentLog_) presentLog_->note(monotonicNow());
+    if (!pacing_) return;
+    const int64_t until = pacer_.afterSwap(monotonicNow());
+    if (until == 0) return;
+    const timespec due = {time_t(until / nanosecondsPerSecond), long(until % nanosecondsPerSecond)};
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);  // a signal may end it early
+}
+
+void SdlPlatform::setPacing(bool on) { pacing_ = on; }
+
+// ---- the present log, for measuring frame pacing from outside ----
+
+void SdlPlatform::PresentLog::note(int64_t at) {
+    if (count < presentLogRoom) times[count++] = at;
+}
+
+void SdlPlatform::PresentLog::write() const {
+    if (FILE* file = std::fopen(path, "w")) {
+        for (int i = 0; i < count; i++) std::fprintf(file, "%lld\n", static_cast<long long>(times[i]));
+        std::fclose(file);
+    }
+}
+
+void SdlPlatform::logPresentsTo(const char* path) {
+    static PresentLog log;  // one per run, and large: not on the stack
+    log.path = path;
+    log.count = 0;
+    presentLog_ = &log;
 }
 
 // ---- clock ----

@@ -1,6 +1,7 @@
 // platform_sdl.h -- the platform services over SDL2: window, OpenGL context, events, clock
 #pragma once
 
+#include "app/pacing.h"
 #include "app/platform.h"
 
 #include <SDL2/SDL_events.h>
@@ -44,6 +45,13 @@ public:
 
     SDL_Window* window() const { return window_; }  // for tests that post events to it
 
+    // Swaps at the display's rate where the driver does not (off unless asked for: tests and
+    // benchmarks want every frame as soon as it is drawn).
+    void setPacing(bool on);
+    // Every present's time (CLOCK_MONOTONIC, ns), written to path when the platform goes: for a
+    // tool that measures the frame intervals.
+    void logPresentsTo(const char* path);
+
 protected:
     // The game-controller subsystem, opened with the video and kept for the whole run: every
     // controller there is opened, and later ones as they are plugged in. Without it (no
@@ -71,7 +79,19 @@ private:
     Controller* controllerOf(SDL_JoystickID id);
     void moveStick(Controller& controller, int axisValue);
 
+    static constexpr int presentLogRoom = 1 << 20;  // over four hours of presents at 60 Hz
+    struct PresentLog {
+        const char* path = nullptr;
+        int count = 0;
+        int64_t times[presentLogRoom];
+        void note(int64_t at);
+        void write() const;
+    };
+
     SDL_Window* window_ = nullptr;
+    bool pacing_ = false;
+    SwapPacer pacer_;
+    PresentLog* presentLog_ = nullptr;
     void* context_ = nullptr;
     bool videoStarted_ = false;
     bool modeWanted_ = false;  // a full-screen mode was found and is to be set on the window

@@ -607,7 +607,7 @@ def command_line(binary):
     env = dict(os.environ)
     env.pop("DISPLAY", None)
     cases = [(["--help"], 0, "Usage: tarvenna", ""), (["--version"], 0, "tarvenna 1.0.0", ""),
-             (["--bogus"], 2, "", "unknown option '--bogus'"), (["--data"], 2, "", "no folder after '--data'"),
+             (["--bogus"], 2, "", "unknown option '--bogus'"), (["--data"], 2, "", "nothing after '--data'"),
              (["--data", "x", "--fullscreens"], 2, "", "Usage: tarvenna")]
     for args, status, out, err in cases:
         try:
@@ -620,11 +620,36 @@ def command_line(binary):
                           f"stderr {result.stderr[:80]!r}")
 
 
+XVFB_REFRESH = 1 / 60  # seconds: Xvfb names no refresh rate, and the game then takes 60 Hz
+PACED_SHARE = 0.9      # what the median present interval keeps of it at least
+
+
+def paced_menu(binary):
+    """Xvfb's driver never waits for a display in the swap: the game's own pacing holds its
+    presents to the display's rate, where it used to draw hundreds of menus a second."""
+    log = tempfile.mktemp(prefix="tarvenna-presents-")
+    try:
+        with Session(binary, args=["--present-log", log]) as session:
+            window = start_windowed(session)
+            time.sleep(2.0)
+            session.quit_with_escape(window)
+        presents = [int(line) for line in open(log)]
+        intervals = sorted(b - a for a, b in zip(presents[-60:], presents[-59:]))
+        if len(intervals) < 30:
+            raise Failure(f"only {len(presents)} presents in two seconds of the menu")
+        median = intervals[len(intervals) // 2] / 1e9
+        if median < PACED_SHARE * XVFB_REFRESH:
+            raise Failure(f"presents {median * 1000:.1f} ms apart, faster than the display's {XVFB_REFRESH * 1000:.1f} ms")
+    finally:
+        if os.path.exists(log):
+            os.remove(log)
+
+
 TESTS = {test.__name__: test for test in (
     start, start_from_root, screens, toggle, fullscreen, toggle_into_fullscreen, toggle_refused_where_not_offered, window_icon,
     key_held_across_toggle, refused_yes, refused_no, quit_with_e,
     quit_by_closing, signal_at_question, signal_at_menu, signal_in_play, missing_picture, fifo_picture, truncated_picture, corrupted_run_length, run_length_cut_short,
-    wrong_image_type, data_option, start_from_home, command_line)}
+    wrong_image_type, data_option, start_from_home, command_line, paced_menu)}
 
 
 # Run only by tools/test-package.sh, on an installed package: the test command has none.
