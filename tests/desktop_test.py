@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-# desktop_test.py -- the desktop entry, metainfo and manual pass their validators; the icons are whole and remade alike
+# desktop_test.py -- the desktop entry, metainfo and manual pass their validators and agree with the game and
+# each other; the icons are whole and remade alike
 import os
 import re
 import shutil
@@ -17,6 +18,12 @@ DESKTOP = os.path.join(REPO, "desktop")
 ENTRY = os.path.join(DESKTOP, "tarvenna.desktop")
 METAINFO = os.path.join(DESKTOP, "org.tarvenna.Tarvenna.metainfo.xml")
 MANUAL = os.path.join(DESKTOP, "tarvenna.6")
+CONTROL = os.path.join(REPO, "debian", "control")
+CHANGELOG = os.path.join(REPO, "debian", "changelog")
+MAIN = os.path.join(REPO, "app", "main.cpp")
+MANUAL_SECTIONS = ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "CONTROLLERS", "FILES", "MESSAGES",
+                   "SIGNALS", "ENVIRONMENT", "EXIT STATUS", "BUGS", "AUTHOR")
+ENVIRONMENT = ("SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "SDL_GAMECONTROLLERCONFIG")
 WINDOW_ICON = os.path.join(DESKTOP, "window-icon.tga")
 MAKE_ICONS = os.path.join(REPO, "tools", "pictures", "make-icons.sh")
 CRAFT_ICON = os.path.join(REPO, "tools", "pictures", "craft_icon.py")
@@ -109,6 +116,89 @@ class Validators(unittest.TestCase):
                         with self.subTest(source=source, text=line):
                             text = " ".join(line.split())
                             self.assertTrue(text in page, f"{text!r} is not in the manual")
+
+
+def shown_manual():
+    """The manual as man shows it, wide enough that no line is broken."""
+    env = dict(os.environ, MANWIDTH="300", LC_ALL="C.UTF-8")
+    return subprocess.run(["man", "-l", MANUAL], env=env, capture_output=True, text=True).stdout
+
+
+def manual_sections(page):
+    """The shown manual's sections by their headings, each as its text."""
+    parts = re.split(r"(?m)^([A-Z][A-Z ]+)$", page)
+    return {heading: text for heading, text in zip(parts[1::2], parts[2::2])}
+
+
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def package_descriptions():
+    return " ".join(re.findall(r"(?ms)^Description: (.*?)(?=^\S|\Z)", read(CONTROL)))
+
+
+class Papers(unittest.TestCase):
+    """The manual, the metainfo, the package's description and the changelog say what the game does."""
+
+    def setUp(self):
+        needs(self, "man")
+        self.sections = manual_sections(shown_manual())
+
+    def test_theManualHasEverySectionAndNamesTheVariablesSdlReads(self):
+        for heading in MANUAL_SECTIONS:
+            with self.subTest(section=heading):
+                self.assertIn(heading, self.sections)
+        for variable in ENVIRONMENT:
+            with self.subTest(variable=variable):
+                self.assertIn(variable, self.sections["ENVIRONMENT"])
+
+    def test_theManualDescribesEveryOptionOfTheGamesUsage(self):
+        usage = re.search(r"usage\[\] =(.*?);", read(MAIN), re.S).group(1)
+        options = re.findall(r'"\s+(--[a-z-]+)', usage)
+        self.assertIn("--data", options)
+        for option in options:
+            with self.subTest(option=option):
+                self.assertRegex(self.sections["OPTIONS"], rf"(?m)^\s+{option}\b")
+                self.assertIn(option, self.sections["SYNOPSIS"])
+
+    def test_everyExitStatusIsDescribed(self):
+        for status in ("0", "1", "2"):
+            with self.subTest(status=status):
+                self.assertRegex(self.sections["EXIT STATUS"], rf"(?m)^\s+{status}\s+\S")
+
+    def test_theVersionAndTheBugTrackerAreTheSameEverywhere(self):
+        metainfo = ET.parse(METAINFO).getroot()
+        project = re.search(r"project\(tarvenna VERSION (\S+)", read(os.path.join(REPO, "CMakeLists.txt"))).group(1)
+        versions = {  # where the version is written, and what it says there
+            "debian/changelog": re.match(r"tarvenna \(([^)-]+)", read(CHANGELOG)).group(1),
+            "the metainfo's newest release": metainfo.find("releases/release").get("version"),
+            "the manual's title line": re.search(r'^\.TH .*"Tarvenna (\S+)"', read(MANUAL), re.M).group(1),
+        }
+        for where, version in versions.items():
+            with self.subTest(where=where):
+                self.assertEqual(version, project)
+        tracker = metainfo.find("url[@type='bugtracker']").text
+        self.assertIn(tracker, self.sections["BUGS"])
+        self.assertTrue(metainfo.find("url[@type='vcs-browser']").text.startswith("https://"))
+
+    def test_thePapersSpeakOfControllersAndSound(self):
+        metainfo = ET.parse(METAINFO).getroot()
+        controls = [control.text for control in metainfo.findall("supports/control")]
+        self.assertEqual(sorted(controls), ["gamepad", "keyboard"])
+        self.assertIsNotNone(metainfo.find("releases/release/description/p"))
+        papers = {
+            "the manual": " ".join(self.sections["DESCRIPTION"].split()),
+            "the metainfo": " ".join(" ".join(metainfo.find("description").itertext()).split()),
+            "the package descriptions": " ".join(package_descriptions().split()),
+        }
+        for where, text in papers.items():
+            with self.subTest(paper=where):
+                self.assertIn("controller", text)
+                self.assertIn("sound", text)
+                self.assertRegex(text, r"\bN switches")
+                self.assertNotIn("keyboard alone", text)
 
 
 class Icons(unittest.TestCase):
