@@ -32,6 +32,7 @@ std::atomic<SDL_AudioDeviceID> device{0};
 std::atomic<bool> opening{false};  // the opener is at work; it clears this as the last thing it does
 std::atomic<bool> soundOn{true};   // N's switch, kept for a device that comes later
 bool prepared = false;             // the game's thread's part of the opening is done
+bool requested = false;            // the game's thread's: asked for, to begin at the next frame pass
 thread_local bool onOpener = false;
 SDL_LogOutputFunction logBefore = nullptr;  // where SDL's messages went before the game's filter
 void* logBeforeData = nullptr;
@@ -156,13 +157,23 @@ extern "C" int pa_context_connect(void* context, const char* server, int flags, 
     return connectOn(context, server, flags | pulseNoAutospawn, spawnApi);
 }
 
+// The opening begins with the first frame pass, once the start question and the first window are
+// behind: a message box forks the game, and its child, forked while the opener is inside a
+// library, may find a lock held there for good (ASan's allocator, glibc's locale) and never show
+// the box. The boxes of the start come before there is any thread but the game's.
 void SdlPlatform::startSound() {
     if (opening.load() || device.load() != 0 || !prepareOpening()) return;
+    requested = true;
+}
+
+static void beginOpening() {
+    requested = false;
     opening.store(true);
     if (!startOpener()) opening.store(false);  // no thread to open it on: the game plays silent
 }
 
 void SdlPlatform::playSounds(const SoundQueue& sounds) {
+    if (requested) beginOpening();
     const SDL_AudioDeviceID playing = device.load();
     if (playing == 0) return;  // no device yet, or none at all: silence
     bool started[soundKinds] = {};  // one sound reported twice in a pass is one sound to the ear
@@ -192,9 +203,10 @@ bool soundOpen() {
     return device.load() != 0;
 }
 
-bool soundOpening() { return opening.load(); }
+bool soundOpening() { return requested || opening.load(); }
 
 void stopSound() {
+    requested = false;
     if (opening.load()) return;
     const SDL_AudioDeviceID playing = device.exchange(0);
     if (playing == 0) return;

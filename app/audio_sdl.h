@@ -1,8 +1,8 @@
 // audio_sdl.h -- the SDL side of the sound beyond the platform's three calls, for the test driver
 //
-// startSound (audio_sdl.cpp) opens the device on a thread of its own, as a sound server may take
-// its time to answer or never answer at all; the game plays silent until the device is there and
-// leaves it open until the program ends. The mix position relates what the device played to the
+// startSound (audio_sdl.cpp) asks for the device, which a thread of its own opens from the first
+// frame pass on, as a sound server may take its time to answer or never answer at all; the game
+// plays silent until the device is there and leaves it open until the program ends. The mix position relates what the device played to the
 // game's passes: a pass's sounds start at the frame soundPassFrame gives, counted from the
 // device's first buffer.
 #pragma once
@@ -15,7 +15,7 @@ constexpr const char* soundOpenerName = "SoundOpener";  // the opening thread, a
 // Waits for an opening under way to end (tests only: the game never waits on it), at most long
 // enough to tell a slow start from a stuck one, and says whether a device plays.
 bool soundOpen();
-bool soundOpening();         // startSound's thread is still at work, maybe inside SDL for good
+bool soundOpening();         // asked for and not yet over: maybe inside SDL for good
 // Closes the device and SDL's audio; startSound opens them afresh. An opening under way is left
 // to itself: it may never come back from SDL, and SDL's audio cannot go from under it.
 void stopSound();

@@ -455,6 +455,7 @@ TEST(SoundServer, pulseAudioStartsNoServerOfItsOwn) {
         setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
         HeadlessPlatform platform;
         platform.startSound();
+        platform.playSounds(SoundQueue{});  // a frame pass's: the opening begins
         const bool open = soundOpen();
         if (open) return std::string("a PulseAudio server answered where there is none");
         return std::string(std::filesystem::exists(mark) ? "a server was spawned" : "");

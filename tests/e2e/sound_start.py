@@ -4,8 +4,9 @@
 # Two devices whose opening never ends while the game runs: SDL's disk driver writing into a FIFO
 # nobody reads (its open waits for a reader for good), and a PulseAudio server that accepts the
 # connection and never answers (libpulse waits 30 s for the first reply, then gives up). With
-# each, the start question must come while the opening still waits, the game must reach its menu
-# meanwhile, and an ending signal at either must end the game with 0 without waiting for it.
+# each, the start question must come at once, with no opening beside it yet (a message box forks
+# the game, and a child forked beside an opener at work may hang); the game must reach its menu
+# while the opening waits; and an ending signal at either must end the game with 0.
 import argparse
 import os
 import shutil
@@ -128,7 +129,8 @@ def at_menu(display, game):
     wait_for("the menu", menu_shown)
 
 
-MOMENTS = ((at_question, "at the question", signal.SIGTERM), (at_menu, "at the menu", signal.SIGINT))
+# Where the signal comes, which one, and whether the opening waits there already.
+MOMENTS = ((at_question, "at the question", signal.SIGTERM, False), (at_menu, "at the menu", signal.SIGINT, True))
 
 
 def started_game(device, binary):
@@ -162,18 +164,21 @@ def still_waiting(device, game, otherwise):
 
 
 def run(binary, make_device, moment, folder):
-    reach, where, ending = moment
+    reach, where, ending, opened = moment
     device = make_device(folder)
     try:
         display, game = started_game(device, binary)
         try:
             started = time.monotonic()
-            wait_for(f"the game to reach {device.what}", lambda: device.reached(game))
             display.window_named(QUESTION)
             question = time.monotonic() - started
-            still_waiting(device, game, "the question came only once the opening had ended")
+            beside = [thread for thread in threads(game) if thread[1] == OPENER]
+            if beside:
+                raise Failure(f"with {device.what}, the sound opens beside the start question: {beside}")
             reach(display, game)
-            still_waiting(device, game, f"the opening ended before the game was {where}")
+            if opened:
+                wait_for(f"the game to reach {device.what}", lambda: device.reached(game))
+                still_waiting(device, game, f"the opening ended before the game was {where}")
             # The opening still waits as the signal comes: the game must not wait for it to end.
             if not game.group_alive():
                 raise Failure("the game's process group cannot be seen, so what outlives the game could not be")
