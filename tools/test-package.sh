@@ -2,9 +2,10 @@
 # test-package.sh -- the Debian packages on a system they have never been on: built, installed as a
 # player would, started from the menu, and purged without a trace
 #
-#   ../shared/tools/fresh-debian tools/test-package.sh     (as root, on a system to throw away)
+#   ../shared/tools/fresh-debian tools/test-package.sh [--no-piuparts]   (as root, on a system to throw away)
 #
-# It builds the packages with tools/make-package.sh, then purges every package the build
+# It builds the packages with tools/make-package.sh and has piuparts install and purge them in a
+# minimal Debian 12 that debootstrap makes. Then it purges every package the build and piuparts
 # installed, so that the game must bring all it needs itself. It installs tarvenna, tarvenna-data
 # and tarvenna-dbgsym with apt, without recommends, so that Depends alone must suffice, and before
 # anything else is installed checks that the libraries SDL opens at run time to draw with OpenGL
@@ -15,8 +16,13 @@
 # files is left.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-top=$PWD
 [ "$(id -u)" -eq 0 ] || { echo "test-package: run it as root on a system you can throw away"; exit 2; }
+piuparts=1
+case "${1:-}" in
+  "") ;;
+  --no-piuparts) piuparts=0 ;;
+  *) echo "usage: tools/test-package.sh [--no-piuparts]"; exit 2 ;;
+esac
 export DEBIAN_FRONTEND=noninteractive
 log=$(mktemp /tmp/test-package.XXXXXX)
 quietly() {  # quietly COMMAND...: runs it with its output in the log, which a failure shows
@@ -35,6 +41,23 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 work=$(mktemp -d)
 cp build-deb/tarvenna_*.deb build-deb/tarvenna-data_*.deb build-deb/tarvenna-dbgsym_*.deb "$work"
 packages=(tarvenna tarvenna-data tarvenna-dbgsym)
+
+if [ $piuparts -eq 1 ]; then
+  echo "test-package: piuparts: installing and purging the packages in a minimal Debian 12"
+  quietly apt-get install -y --no-install-recommends piuparts debootstrap
+  mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+  [ -n "$mirror" ] || mirror=$(awk '/^deb / {print $2; exit}' /etc/apt/sources.list)
+  base=$(mktemp -d)
+  quietly debootstrap --variant=minbase bookworm "$base/root" "$mirror"
+  quietly tar -C "$base/root" -czf "$base/base.tgz" .
+  rm -rf "$base/root"
+  quietly piuparts --basetgz "$base/base.tgz" --distribution bookworm --mirror "$mirror" \
+    --log-file "$base/piuparts.log" "$work"/*.deb
+  # No upgrade test: apt knows no earlier version of the packages.
+  grep -q "INFO: PASS: Installation and purging test" "$base/piuparts.log"
+  echo "test-package: piuparts passed: installed, purged, and nothing left or changed"
+  rm -rf "$base"
+fi
 
 echo "test-package: removing what the build installed"
 mapfile -t added < <(comm -13 "$before" <(installed))
