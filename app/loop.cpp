@@ -1,12 +1,13 @@
 // loop.cpp -- the main loop: events first, then draw, present, the full-screen toggle, keys, animation
 #include "app/loop.h"
 
-#include "app/signals.h"
-#include "app/timer.h"
+#include "app/sound.h"
 #include "app/window.h"
 #include "flow/states.h"
 #include "game/animation.h"
 #include "game/sounds.h"
+#include "platform/signals.h"
+#include "platform/timer.h"
 
 constexpr int firstWidth = 800;
 constexpr int firstHeight = 600;
@@ -35,7 +36,8 @@ static void switchSoundOnKey() {
 
 // What this pass's rules and screens reported goes to the ear, and the queue starts empty again.
 static void playReportedSounds() {
-    platform->playSounds(reportedSounds);
+    SoundClip clips[soundKinds];
+    platform->playClips(clips, clipsOfPass(reportedSounds, clips));
     reportedSounds.clear();
 }
 
@@ -110,6 +112,7 @@ int loopExitCode() { return exitCode; }
 
 int runGame() {
     exitCode = 0;
+    makeSoundEffects();  // before any pass reports a sound; silence costs the same to make
     platform->startSound();
     if (!startGame()) return exitCode;
     while (runPass()) {

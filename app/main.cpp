@@ -1,5 +1,4 @@
 // main.cpp -- the entry point: reads the command line, finds the pictures, installs the SDL platform, runs the game
-#include <SDL2/SDL.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -7,9 +6,9 @@
 #include <string>
 
 #include "app/loop.h"
-#include "app/platform_sdl.h"
-#include "app/signals.h"
 #include "assets/textures.h"
+#include "platform/sdl/platform_sdl.h"
+#include "platform/signals.h"
 
 constexpr int usageStatus = 2;  // a command line the game does not understand
 
@@ -39,9 +38,9 @@ static bool isFolder(const std::string& path) {
 // was configured to be installed to. If none is there, "Data" stays and the first picture's
 // message says what is missing.
 static std::string pictureFolderToUse() {
-    if (char* base = SDL_GetBasePath()) {
-        const std::string installed = std::string(base) + TARVENNA_DATA_FROM_BINARY + "/Data";
-        SDL_free(base);
+    const std::string binary = programFolder();
+    if (!binary.empty()) {
+        const std::string installed = binary + TARVENNA_DATA_FROM_BINARY + "/Data";
         if (isFolder(installed)) return installed;
     }
     if (isFolder("Data")) return "Data";
@@ -79,7 +78,6 @@ int main(int argc, char** argv) {
     }
 
     // Ending signals are the game's own, so that they close it cleanly, also while a box is up.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     endOnSignals();
     if (folder.empty()) folder = pictureFolderToUse();
     pictureFolder = folder.c_str();

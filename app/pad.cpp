@@ -1,8 +1,8 @@
 // pad.cpp -- which key each held controller button set, and the flags they hold down
 #include "app/pad.h"
 
-#include "app/keys.h"
 #include "flow/states.h"
+#include "platform/keys.h"
 
 // Room for every button of seven pads held at once. A press with no room left sets nothing,
 // so no flag can be left down without a hold that will clear it.

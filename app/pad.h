@@ -6,7 +6,7 @@
 // since. A flag stays down while any button of any pad still holds it.
 #pragma once
 
-#include "app/platform.h"
+#include "platform/platform.h"
 
 // The keyboard is one more holder: its release leaves a flag a pad still holds, and a pad's
 // release one the keyboard still holds.

@@ -1,8 +1,8 @@
 // window.h -- the one window, its OpenGL context, the key table and the view
 #pragma once
 
-#include "app/keys.h"
-#include "app/platform.h"
+#include "platform/keys.h"
+#include "platform/platform.h"
 
 extern bool windowActive;    // false while the window is minimised
 extern bool fullScreenMode;  // the current window was made full screen; read by destroyWindow

@@ -9,15 +9,27 @@
 
 #include <cstdint>
 
-#include "game/sounds.h"
+#include "platform/sound_clip.h"
 
-constexpr int soundRate = 44100;       // frames per second of every clip and of the mix
-constexpr int soundFullScale = 32767;  // the largest sample
-
-struct SoundClip {
-    const int16_t* samples = nullptr;
-    int length = 0;  // frames; 0 for no clip
+// What the game can sound: the rules and screens report these, and each has its effect here.
+enum class Sound : uint8_t {
+    OrbPickedUp,
+    OrbThrown,
+    OrbStruck,       // a thrown orb hit a virus
+    VirusDestroyed,  // its dying starts
+    CraftTouched,    // the craft ran into a virus
+    CraftShot,       // a shot hit the craft
+    StalkerFired,
+    SpinnerFired,
+    HopperFired,
+    ChainDropped,    // a Hopper's shot knocked the chain off
+    LevelCompleted,
+    GameOver,
+    GameCompleted,
+    ScreenKey,       // a key on a screen took effect
+    Count,           // not a sound: how many there are, so that a sound added above has room
 };
+constexpr int soundKinds = int(Sound::Count);
 
 // Makes every clip into its slot; later calls do nothing. Needs no SDL and no OpenGL.
 void makeSoundEffects();

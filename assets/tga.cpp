@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/message.h"
+#include "platform/message.h"
 
 constexpr int tgaHeaderBytes = 12;  // ID length, colour-map type, image type, colour-map fields, origin
 constexpr int tgaInfoBytes = 6;     // width, height, depth, descriptor

@@ -23,8 +23,6 @@
 #include <vector>
 
 #include "app/loop.h"
-#include "app/platform_headless.h"
-#include "app/timer.h"
 #include "assets/textures.h"
 #include "assets/tga.h"
 #include "bench/allocations.h"
@@ -39,6 +37,8 @@
 #include "game/random.h"
 #include "game/virus.h"
 #include "game/world_step.h"
+#include "platform/headless/platform_headless.h"
+#include "platform/timer.h"
 #include "world/level.h"
 
 namespace {

@@ -5,8 +5,6 @@
 
 #include <iterator>
 
-#include "app/keys.h"
-#include "app/timer.h"
 #include "assets/sprites.h"
 #include "assets/textures.h"
 #include "flow/frame.h"
@@ -15,6 +13,8 @@
 #include "game/player.h"
 #include "game/projectile.h"
 #include "game/sounds.h"
+#include "platform/keys.h"
+#include "platform/timer.h"
 #include "world/level.h"
 
 GameState gameState = GameState::Menu;

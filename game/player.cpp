@@ -1,9 +1,9 @@
 // player.cpp -- the craft's keys: steering, stroke and brake, and the throw
 #include "game/player.h"
 
-#include "app/keys.h"
 #include "game/orb.h"
 #include "game/sounds.h"
+#include "platform/keys.h"
 #include "world/level.h"
 
 constexpr float steering = 260.0f;      // A and D

@@ -4,24 +4,7 @@
 
 #include <cstdint>
 
-enum class Sound : uint8_t {
-    OrbPickedUp,
-    OrbThrown,
-    OrbStruck,       // a thrown orb hit a virus
-    VirusDestroyed,  // its dying starts
-    CraftTouched,    // the craft ran into a virus
-    CraftShot,       // a shot hit the craft
-    StalkerFired,
-    SpinnerFired,
-    HopperFired,
-    ChainDropped,    // a Hopper's shot knocked the chain off
-    LevelCompleted,
-    GameOver,
-    GameCompleted,
-    ScreenKey,       // a key on a screen took effect
-    Count,           // not a sound: how many there are, so that a sound added above has room
-};
-constexpr int soundKinds = int(Sound::Count);
+#include "assets/sound_effects.h"  // the sounds themselves, one vocabulary for the rules and the ear
 
 // Sounds reported since the last drain, oldest first, in fixed room: a busy pass that reports
 // more keeps the first ones, which is all an ear can tell apart anyway.

@@ -11,13 +11,13 @@
 #include <new>
 #include <string>
 
-#include "app/audio_sdl.h"
-#include "app/keys.h"
 #include "flow/states.h"
 #include "game/orb.h"
 #include "game/player.h"
 #include "game/projectile.h"
 #include "game/virus.h"
+#include "platform/keys.h"
+#include "platform/sdl/audio_sdl.h"
 #include "support/game_driver.h"
 #include "world/level.h"
 

@@ -25,14 +25,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/audio_sdl.h"
-#include "app/keys.h"
-#include "app/platform_headless.h"
 #include "assets/sound_effects.h"
 #include "flow/states.h"
 #include "game/orb.h"
 #include "game/player.h"
 #include "game/virus.h"
+#include "platform/headless/platform_headless.h"
+#include "platform/keys.h"
+#include "platform/sdl/audio_sdl.h"
 #include "support/child.h"
 #include "support/game_driver.h"
 #include "world/level.h"
@@ -455,7 +455,7 @@ TEST(SoundServer, pulseAudioStartsNoServerOfItsOwn) {
         setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
         HeadlessPlatform platform;
         platform.startSound();
-        platform.playSounds(SoundQueue{});  // a frame pass's: the opening begins
+        platform.playClips(nullptr, 0);  // a frame pass's: the opening begins
         const bool open = soundOpen();
         if (open) return std::string("a PulseAudio server answered where there is none");
         return std::string(std::filesystem::exists(mark) ? "a server was spawned" : "");

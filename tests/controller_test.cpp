@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/keys.h"
 #include "app/pad.h"
-#include "app/platform_sdl.h"
 #include "flow/states.h"
 #include "game/orb.h"
 #include "game/player.h"
+#include "platform/keys.h"
+#include "platform/sdl/platform_sdl.h"
 #include "support/game_driver.h"
 #include "world/level.h"
 

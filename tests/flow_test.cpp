@@ -4,14 +4,14 @@
 #include <initializer_list>
 #include <vector>
 
-#include "app/keys.h"
-#include "app/timer.h"
 #include "app/window.h"
 #include "flow/states.h"
 #include "game/orb.h"
 #include "game/player.h"
 #include "game/projectile.h"
 #include "game/virus.h"
+#include "platform/keys.h"
+#include "platform/timer.h"
 #include "support/game_driver.h"
 #include "world/level.h"
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/mixer.h"
+#include "platform/mixer.h"
 
 namespace {
 

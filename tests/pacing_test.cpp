@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/pacing.h"
+#include "platform/pacing.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/keys.h"
 #include "app/pad.h"
 #include "app/window.h"
 #include "flow/states.h"
+#include "platform/keys.h"
 #include "support/fake_platform.h"
 
 namespace {

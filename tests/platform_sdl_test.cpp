@@ -3,8 +3,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include "app/platform_sdl.h"
 #include "app/window.h"
+#include "platform/sdl/platform_sdl.h"
 #include "support/child.h"
 #include "support/gl_context.h"
 

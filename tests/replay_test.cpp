@@ -15,9 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "app/audio_sdl.h"
-#include "app/keys.h"
-#include "app/timer.h"
 #include "app/window.h"
 #include "flow/states.h"
 #include "game/animation.h"
@@ -26,6 +23,9 @@
 #include "game/projectile.h"
 #include "game/random.h"
 #include "game/virus.h"
+#include "platform/keys.h"
+#include "platform/sdl/audio_sdl.h"
+#include "platform/timer.h"
 #include "support/game_driver.h"
 #include "world/level.h"
 

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/timer.h"
 #include "assets/sprites.h"
 #include "flow/states.h"
 #include "game/animation.h"
@@ -20,6 +19,7 @@
 #include "game/player.h"
 #include "game/projectile.h"
 #include "game/virus.h"
+#include "platform/timer.h"
 #include "support/game_driver.h"
 #include "world/level.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/loop.h"
-#include "app/signals.h"
 #include "app/window.h"
+#include "platform/signals.h"
 #include "support/child.h"
 #include "support/fake_platform.h"
 

@@ -14,8 +14,6 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "app/keys.h"
-#include "app/timer.h"
 #include "flow/states.h"
 #include "game/animation.h"
 #include "game/levels.h"
@@ -23,6 +21,8 @@
 #include "game/player.h"
 #include "game/projectile.h"
 #include "game/virus.h"
+#include "platform/keys.h"
+#include "platform/timer.h"
 #include "support/game_driver.h"
 #include "world/level.h"
 

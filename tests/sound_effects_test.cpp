@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/mixer.h"
 #include "assets/sound_effects.h"
 #include "game/random.h"
+#include "platform/mixer.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "app/keys.h"
-#include "app/timer.h"
 #include "flow/states.h"
 #include "game/orb.h"
 #include "game/player.h"
 #include "game/projectile.h"
 #include "game/sounds.h"
 #include "game/virus.h"
+#include "platform/keys.h"
+#include "platform/timer.h"
 #include "support/game_driver.h"
 #include "world/level.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message.h"
+#include "platform/message.h"
 #include "support/gl_context.h"
 
 using Bytes = std::vector<uint8_t>;

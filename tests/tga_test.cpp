@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message.h"
+#include "platform/message.h"
 #include "support/child.h"
 #include "support/flaky_stream.h"
 

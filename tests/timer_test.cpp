@@ -1,7 +1,7 @@
 // timer_test.cpp -- the frame clock against a counter the test controls
 #include <gtest/gtest.h>
 
-#include "app/timer.h"
+#include "platform/timer.h"
 #include "support/fake_platform.h"
 
 namespace {

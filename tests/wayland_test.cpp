@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "app/loop.h"
-#include "app/platform_sdl.h"
 #include "app/window.h"
 #include "flow/states.h"
+#include "platform/sdl/platform_sdl.h"
 #include "support/child.h"
 #include "support/game_driver.h"
 #include "support/gl_context.h"

@@ -6,14 +6,14 @@
 #include <iterator>
 #include <vector>
 
-#include "app/keys.h"
-#include "app/timer.h"
 #include "flow/states.h"
 #include "game/animation.h"
 #include "game/orb.h"
 #include "game/player.h"
 #include "game/projectile.h"
 #include "game/virus.h"
+#include "platform/keys.h"
+#include "platform/timer.h"
 #include "support/game_driver.h"
 #include "world/level.h"
 

@@ -11,15 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "app/keys.h"
 #include "app/loop.h"
-#include "app/platform_headless.h"
-#include "app/timer.h"
 #include "flow/states.h"
 #include "game/orb.h"
 #include "game/player.h"
 #include "game/projectile.h"
 #include "game/virus.h"
+#include "platform/headless/platform_headless.h"
+#include "platform/keys.h"
+#include "platform/timer.h"
 #include "tools/autopilot_forecast.h"
 #include "tools/autopilot_route.h"
 #include "world/level.h"

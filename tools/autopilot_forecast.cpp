@@ -1,11 +1,11 @@
 // autopilot_forecast.cpp -- the game's rules for the craft, viruses, orbs and shots, applied to copies
 #include "tools/autopilot_forecast.h"
 
-#include "app/timer.h"
 #include "game/orb.h"
 #include "game/player.h"
 #include "game/virus.h"
 #include "game/world_step.h"
+#include "platform/timer.h"
 #include "world/level.h"
 
 Craft craftNow() { return {player.x, player.y, player.vx, player.vy}; }

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/message.h"
 #include "assets/tga.h"
+#include "platform/message.h"
 #include "tests/support/flaky_stream.h"
 
 bool earlierReadTgaFile(TextureImage& image, const char* path);

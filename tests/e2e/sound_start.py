@@ -32,7 +32,7 @@ MENU_MATCH = 0.9  # share of sampled points that must agree with the menu's pict
 # never answers, so a game that ended only once the opening gave up would fail here too.
 ENDED_WITHIN = DEADLINE
 FIFO_OPEN_WAIT = "wait_for_partner"  # where the kernel holds an open of a FIFO that has no reader
-OPENER = "SoundOpener"  # the game's thread that opens the sound (soundOpenerName in app/audio_sdl.h)
+OPENER = "SoundOpener"  # the game's thread that opens the sound (soundOpenerName in platform/sdl/audio_sdl.h)
 SOUND_VARIABLES = ("SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "PULSE_SERVER", "AUDIODEV")
 
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/message.h"
 #include "assets/tga.h"
+#include "platform/message.h"
 
 // No cap on the size a header declares: the reader itself must refuse a file too short for it,
 // which -malloc_limit_mb (tools/run-fuzz.sh) holds it to.

@@ -14,11 +14,10 @@
 #include <cstring>
 #include <optional>
 
-#include "app/audio_sdl.h"
 #include "app/loop.h"
 #include "app/pad.h"
-#include "app/timer.h"
 #include "app/window.h"
+#include "assets/sound_effects.h"
 #include "assets/tga.h"
 #include "flow/states.h"
 #include "game/animation.h"
@@ -26,7 +25,10 @@
 #include "game/player.h"
 #include "game/projectile.h"
 #include "game/random.h"
+#include "game/sounds.h"
 #include "game/virus.h"
+#include "platform/sdl/audio_sdl.h"
+#include "platform/timer.h"
 #include "world/level.h"
 
 constexpr uint32_t startRandomState = 1;  // the generator's state when the program starts
@@ -72,6 +74,7 @@ bool GameDriver::start(float frameSeconds, bool withSound) {
     gameState = GameState::Menu;
     reportedSounds.clear();
 
+    makeSoundEffects();  // as runGame does at start
     if (withSound) headlessPlatform->startSound();
     if (!startGameOn(*headlessPlatform)) return false;
     gameRunning = true;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/platform_headless.h"
+#include "platform/headless/platform_headless.h"
 #include "support/gl_context.h"
 
 constexpr float driverFrameSeconds = 1.0f / 60.0f;  // what every frame takes unless start() is told otherwise

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/platform_sdl.h"
+#include "platform/sdl/platform_sdl.h"
 
 constexpr int rgbaBytes = 4;
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/loop.h"
-#include "app/platform_headless.h"
-#include "app/timer.h"
 #include "assets/sprites.h"
+#include "platform/headless/platform_headless.h"
+#include "platform/timer.h"
 #include "world/level.h"
 #include "world/tunnel.h"
 

@@ -1,5 +1,5 @@
 // audio_sdl.cpp -- the sound effects over SDL2's audio: the device opened beside the game, its thread, each pass's sounds
-#include "app/audio_sdl.h"
+#include "platform/sdl/audio_sdl.h"
 
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
@@ -10,9 +10,8 @@
 #include <chrono>
 #include <thread>
 
-#include "app/mixer.h"
-#include "app/platform_sdl.h"
-#include "assets/sound_effects.h"
+#include "platform/mixer.h"
+#include "platform/sdl/platform_sdl.h"
 
 namespace {
 
@@ -98,7 +97,6 @@ void* openBeside(void*) {
     pthread_setname_np(pthread_self(), soundOpenerName);
     onOpener = true;
     if (const SDL_AudioDeviceID opened = openDevice()) {
-        makeSoundEffects();
         SDL_LockAudioDevice(opened);
         mixer = Mixer{};
         passFrame = 0;
@@ -172,18 +170,12 @@ static void beginOpening() {
     if (!startOpener()) opening.store(false);  // no thread to open it on: the game plays silent
 }
 
-void SdlPlatform::playSounds(const SoundQueue& sounds) {
+void SdlPlatform::playClips(const SoundClip* clips, int count) {
     if (requested) beginOpening();
     const SDL_AudioDeviceID playing = device.load();
     if (playing == 0) return;  // no device yet, or none at all: silence
-    bool started[soundKinds] = {};  // one sound reported twice in a pass is one sound to the ear
     SDL_LockAudioDevice(playing);
-    for (int i = 0; i < sounds.count(); i++) {
-        const Sound sound = sounds.at(i);
-        if (started[int(sound)]) continue;
-        started[int(sound)] = true;
-        mixer.start(soundEffect(sound));
-    }
+    for (int i = 0; i < count; i++) mixer.start(clips[i]);
     passFrame = mixer.framesMixed();
     SDL_UnlockAudioDevice(playing);
 }

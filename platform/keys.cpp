@@ -1,4 +1,4 @@
 // keys.cpp -- the key table
-#include "app/keys.h"
+#include "platform/keys.h"
 
 KeyTable keyDown = {};

@@ -1,4 +1,4 @@
 // platform.cpp -- the installed platform
-#include "app/platform.h"
+#include "platform/platform.h"
 
 Platform* platform = nullptr;

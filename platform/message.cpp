@@ -1,10 +1,10 @@
 // message.cpp -- message boxes through the platform, or into a test's capture
-#include "app/message.h"
+#include "platform/message.h"
 
 #include <cstdio>
 
-#include "app/platform.h"
-#include "app/signals.h"
+#include "platform/platform.h"
+#include "platform/signals.h"
 
 static MessageCapture* activeCapture = nullptr;
 

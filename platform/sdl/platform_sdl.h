@@ -1,15 +1,18 @@
 // platform_sdl.h -- the platform services over SDL2: window, OpenGL context, events, clock
 #pragma once
 
-#include "app/pacing.h"
-#include "app/platform.h"
-
 #include <SDL2/SDL_events.h>
 #include <SDL2/SDL_gamecontroller.h>
 #include <SDL2/SDL_video.h>
 
+#include <string>
+
+#include "platform/pacing.h"
+#include "platform/platform.h"
+
 class SdlPlatform : public Platform {
 public:
+    SdlPlatform();            // leaves the ending signals to the game: before SDL starts anything
     ~SdlPlatform() override;  // closes the controllers it opened
 
     bool registerWindowClass() override;
@@ -40,7 +43,7 @@ public:
     MessageAnswer messageBox(const char* text, const char* caption, unsigned style) override;
 
     void startSound() override;  // audio_sdl.cpp
-    void playSounds(const SoundQueue& sounds) override;
+    void playClips(const SoundClip* clips, int count) override;
     void setSoundOn(bool on) override;
 
     SDL_Window* window() const { return window_; }  // for tests that post events to it
@@ -100,6 +103,9 @@ private:
     bool controllersStarted_ = false;
     Controller controllers_[controllerRoom];
 };
+
+// The folder the running program is in, ending with a slash, or "" when it cannot be told.
+std::string programFolder();
 
 // The virtual-key code of an SDL key, or -1 for a key the game has no code for.
 int virtualKeyFor(int sdlKeycode);

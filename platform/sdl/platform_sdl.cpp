@@ -1,5 +1,5 @@
 // platform_sdl.cpp -- the platform services over SDL2: window, context, events, clock, message boxes
-#include "app/platform_sdl.h"
+#include "platform/sdl/platform_sdl.h"
 
 #include <SDL2/SDL.h>
 #include <time.h>
@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/keys.h"
-#include "app/signals.h"
-#include "app/window_icon.h"
+#include "platform/keys.h"
+#include "platform/signals.h"
+#include "platform/window_icon.h"
 
 // ---- keys ----
 
@@ -87,6 +87,17 @@ bool padButtonFor(int sdlButton, PadButton& button) {
     case SDL_CONTROLLER_BUTTON_BACK: button = PadButton::Back; return true;
     default: return false;
     }
+}
+
+// The ending signals are the game's own (signals.cpp), so that they close it cleanly.
+SdlPlatform::SdlPlatform() { SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1"); }
+
+std::string programFolder() {
+    char* base = SDL_GetBasePath();
+    if (!base) return "";
+    std::string folder = base;
+    SDL_free(base);
+    return folder;
 }
 
 SdlPlatform::~SdlPlatform() {

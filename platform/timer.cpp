@@ -1,7 +1,7 @@
 // timer.cpp -- the frame clock over the platform's high-resolution counter
-#include "app/timer.h"
+#include "platform/timer.h"
 
-#include "app/platform.h"
+#include "platform/platform.h"
 
 constexpr float fallbackTick = 0.001f;     // seconds per step when there is no counter
 constexpr float startFrameTime = 0.0001f;  // what every slot holds before its first frame

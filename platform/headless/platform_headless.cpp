@@ -1,5 +1,5 @@
 // platform_headless.cpp -- a fixed-step clock and scripted keys over a real offscreen context
-#include "app/platform_headless.h"
+#include "platform/headless/platform_headless.h"
 
 #include <GL/gl.h>
 #include <SDL2/SDL.h>

@@ -1,5 +1,5 @@
 // pacing.cpp -- how long to wait after a swap, decided from the first swaps of each window
-#include "app/pacing.h"
+#include "platform/pacing.h"
 
 #include <algorithm>
 

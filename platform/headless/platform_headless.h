@@ -8,7 +8,7 @@
 // by pass, with runPass().
 #pragma once
 
-#include "app/platform_sdl.h"
+#include "platform/sdl/platform_sdl.h"
 
 class HeadlessPlatform : public SdlPlatform {
 public:

@@ -1,5 +1,5 @@
 // mixer.cpp -- voices started and stolen, summed in chunks, limited softly into 16 bits
-#include "app/mixer.h"
+#include "platform/mixer.h"
 
 #include <cmath>
 

@@ -1,16 +1,17 @@
 // platform.h -- the non-portable services the game needs from the system
 //
-// The game never talks to the window system itself: window.cpp, loop.cpp, timer.cpp and
-// message.cpp reach it only through the one Platform that main() installs. The steps mirror
-// the order in which the window and its OpenGL context are made and released, so that every
-// failure can be reported with its own message. platform_sdl.cpp implements them over SDL2;
-// tests install their own.
+// The game never talks to the system itself: the host (app/window.cpp, app/loop.cpp) and this
+// floor's timer.cpp and message.cpp reach it only through the one Platform that main() installs.
+// It speaks the platform's words (key codes, pad buttons, sound clips), not the game's. The steps
+// mirror the order in which the window and its OpenGL context are made and released, so that
+// every failure can be reported with its own message. platform/sdl/ implements them over SDL2,
+// platform/headless/ runs the real loop without a display; tests install their own.
 #pragma once
 
 #include <cstdint>
 
-#include "app/message.h"
-#include "game/sounds.h"
+#include "platform/message.h"
+#include "platform/sound_clip.h"
 
 enum class EventType {
     KeyDown,         // key: a virtual-key code (0 to 255); repeats while the key is held
@@ -118,12 +119,12 @@ public:
     // A message box with no owner window.
     virtual MessageAnswer messageBox(const char* text, const char* caption, unsigned style) = 0;
 
-    // Sound effects, mixed away from the game's thread. startSound opens the audio device once,
-    // before the first window, and leaves the game silent where there is none; playSounds starts
-    // one pass's reported sounds; setSoundOn(false) silences what plays and what comes. A platform
-    // without sound ignores all three.
+    // Sound, mixed away from the game's thread. startSound asks for the audio device once, before
+    // the first window, and leaves the game silent where there is none; playClips starts clips
+    // that live for the whole run, once each pass (with none, too: the pass came); setSoundOn(false)
+    // silences what plays and what comes. A platform without sound ignores all three.
     virtual void startSound() {}
-    virtual void playSounds(const SoundQueue&) {}
+    virtual void playClips(const SoundClip*, int) {}
     virtual void setSoundOn(bool) {}
 };
 

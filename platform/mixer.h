@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "assets/sound_effects.h"
+#include "platform/sound_clip.h"
 
 class Mixer {
 public:

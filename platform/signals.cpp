@@ -1,5 +1,5 @@
 // signals.cpp -- SIGTERM, SIGINT and SIGHUP recorded as a request to end, and passed on to a box's helper
-#include "app/signals.h"
+#include "platform/signals.h"
 
 #include <pthread.h>
 #include <signal.h>
