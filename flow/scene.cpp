@@ -50,7 +50,7 @@ static void drawCraft(CameraOffset at) {
 }
 
 static void drawShots() {
-    for (int i = 0; i < projectileCount(); i++) {
+    for (int i = 0; i < projectileSlots; i++) {
         const Projectile& shot = projectileAt(i);
         if (shot.isFree()) continue;
         CameraOffset at = currentLevel.toCamera(shot.x, shot.y);

@@ -101,10 +101,6 @@ void resetProjectiles() {
     for (Projectile& slot : projectiles) slot = Projectile();
 }
 
-int projectileCount() {
-    return projectileSlots;
-}
-
 Projectile& projectileAt(int i) {
     return projectiles[i];
 }

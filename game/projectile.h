@@ -47,5 +47,4 @@ extern Projectile projectiles[projectileSlots];  // fixed pool; lives for the wh
 // Fills the first free slot; with every slot in use the shot is silently not fired (false).
 bool spawnProjectile(ProjectileKind kind, float x, float y, float vx, float vy);
 void resetProjectiles();          // every slot free at (0, 0); scene initialisation only
-int projectileCount();            // always projectileSlots
 Projectile& projectileAt(int i);  // slot i, 0 to projectileSlots - 1

@@ -186,7 +186,7 @@ static bool dropChain() {
 }
 
 static void updateShots(float dt) {
-    for (int i = 0; i < projectileCount(); i++) {
+    for (int i = 0; i < projectileSlots; i++) {
         Projectile& shot = projectileAt(i);
         if (shot.isFree()) continue;
         shot.step(dt);

@@ -224,7 +224,7 @@ protected:
             if (pass % 90 == 60) game.release(keyS);
             game.frames(1);
             for (int i = 0; i < currentLevel.orbCount; i++) throwsSeen += currentLevel.orbAt(i).isThrown();
-            for (int i = 0; i < projectileCount(); i++) {
+            for (int i = 0; i < projectileSlots; i++) {
                 shotsSeen += projectileAt(i).isFlying();
                 burstsSeen += projectileAt(i).isBursting();
             }

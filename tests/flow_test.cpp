@@ -329,7 +329,7 @@ TEST_F(Flow, f1DuringPlayReturnsToTheMenuInANewWindowWithTheLevelRebuiltAndTheCr
     for (int i = 0; i < currentLevel.orbCount; i++) EXPECT_TRUE(currentLevel.orbAt(i).isLoose()) << "orb " << i;
     for (int i = 0; i < currentLevel.virusCount; i++)
         EXPECT_TRUE(currentLevel.virusAt(i).isDormant()) << "virus " << i;
-    for (int i = 0; i < projectileCount(); i++) EXPECT_TRUE(projectileAt(i).isFree()) << "shot " << i;
+    for (int i = 0; i < projectileSlots; i++) EXPECT_TRUE(projectileAt(i).isFree()) << "shot " << i;
 
     EXPECT_EQ(player.x, before.x);
     EXPECT_EQ(player.y, before.y);

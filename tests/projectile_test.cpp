@@ -19,7 +19,7 @@ protected:
 
     static int liveShots() {
         int live = 0;
-        for (int i = 0; i < projectileCount(); ++i) live += projectileAt(i).isFree() ? 0 : 1;
+        for (int i = 0; i < projectileSlots; ++i) live += projectileAt(i).isFree() ? 0 : 1;
         return live;
     }
 };
@@ -28,8 +28,8 @@ TEST_F(ProjectilePool, resetLeavesFortyFreeSlotsAtTheOrigin) {
     spawnProjectile(ProjectileKind::HopperShot, 5.0f, 6.0f, 1.0f, 1.0f);
     projectileAt(0).step(dt);
     resetProjectiles();
-    ASSERT_EQ(projectileCount(), 40);
-    for (int i = 0; i < projectileCount(); ++i) {
+    ASSERT_EQ(projectileSlots, 40);
+    for (int i = 0; i < projectileSlots; ++i) {
         const Projectile& slot = projectileAt(i);
         EXPECT_TRUE(slot.isFree()) << "slot " << i;
         EXPECT_EQ(slot.x, 0.0f);

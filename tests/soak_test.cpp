@@ -297,7 +297,7 @@ void checkBodies(Inspection& check) {
         const Named fields[] = {{"x", o.x}, {"y", o.y}, {"vx", o.vx}, {"vy", o.vy}};
         for (const Named& field : fields) check.finite(field.value, "orb", i, field.name);
     }
-    for (int i = 0; i < projectileCount(); i++) {
+    for (int i = 0; i < projectileSlots; i++) {
         const Projectile& p = projectileAt(i);
         const Named fields[] = {{"x", p.x},
                                 {"y", p.y},
@@ -358,9 +358,8 @@ void checkCounts(Inspection& check) {
     // A stale head may name an orb of the other level; the throw tests it against this one.
     check.within(player.headOrb, -1, largestOrbRoom - 1, "headOrb");
 
-    check.agrees(projectileCount(), projectileSlots, "projectileCount()");
     int live = 0;
-    for (int i = 0; i < projectileCount(); i++) {
+    for (int i = 0; i < projectileSlots; i++) {
         const Projectile& p = projectileAt(i);
         check.within(long(p.kind), long(ProjectileKind::StalkerShot), long(ProjectileKind::HopperShot), "kind of shot",
                      i);

@@ -124,7 +124,7 @@ TEST_F(ReportedSounds, eachEventOfPlayIsReportedOnceInTheOrderTheStepMeetsIt) {
          {Sound::SpinnerFired, Sound::StalkerFired, Sound::HopperFired}},
         {"a shot with every slot taken is not heard",
          [](ReportedSounds& t) {
-             for (int i = 0; i < projectileCount(); i++)
+             for (int i = 0; i < projectileSlots; i++)
                  spawnProjectile(ProjectileKind::SpinnerShot, stageX + 2000.0f, t.middleY, 0.0f, 0.0f);
              t.placeVirus(0, VirusKind::Stalker, 400.0f, 1.0f).keepDistance = 300.0f;
          },

@@ -25,7 +25,7 @@ protected:
 
     static std::vector<Projectile> liveShots() {
         std::vector<Projectile> live;
-        for (int i = 0; i < projectileCount(); ++i)
+        for (int i = 0; i < projectileSlots; ++i)
             if (!projectileAt(i).isFree()) live.push_back(projectileAt(i));
         return live;
     }

@@ -127,7 +127,7 @@ void GameDriver::play() { tap(keyP); }
 void GameDriver::clearStage() {
     for (int i = 0; i < currentLevel.orbCount; i++) currentLevel.orbAt(i).state = OrbState::Spent;
     for (int i = 0; i < currentLevel.virusCount; i++) currentLevel.virusAt(i).phase = VirusPhase::Dead;
-    for (int i = 0; i < projectileCount(); i++) projectileAt(i).phase = ProjectilePhase::Free;
+    for (int i = 0; i < projectileSlots; i++) projectileAt(i).phase = ProjectilePhase::Free;
 }
 
 static void viewport(GLint view[4]) { glGetIntegerv(GL_VIEWPORT, view); }

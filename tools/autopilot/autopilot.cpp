@@ -2,7 +2,7 @@
 //
 // Runs the game headless with a fixed frame step, starts from the menu with "P", and each frame
 // reads the craft, the camera, the orbs, the viruses and the shots, looks ahead by running the
-// game's own rules on copies (tools/autopilot_forecast.h) and presses or releases A, D, W, S and
+// game's own rules on copies (tools/autopilot/autopilot_forecast.h) and presses or releases A, D, W, S and
 // Space.
 // It never writes the game's state. Exits 0 only when the game reaches GameCompleted.
 #include <algorithm>
@@ -20,8 +20,8 @@
 #include "platform/headless/platform_headless.h"
 #include "platform/keys.h"
 #include "platform/timer.h"
-#include "tools/autopilot_forecast.h"
-#include "tools/autopilot_route.h"
+#include "tools/autopilot/autopilot_forecast.h"
+#include "tools/autopilot/autopilot_route.h"
 #include "world/level.h"
 
 namespace {

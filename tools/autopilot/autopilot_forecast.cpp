@@ -1,5 +1,5 @@
 // autopilot_forecast.cpp -- the game's rules for the craft, viruses, orbs and shots, applied to copies
-#include "tools/autopilot_forecast.h"
+#include "tools/autopilot/autopilot_forecast.h"
 
 #include "game/orb.h"
 #include "game/player.h"

@@ -1,5 +1,5 @@
 // autopilot_route.cpp -- a Dijkstra distance field over the tunnel, rebuilt as the camera and the goal move
-#include "tools/autopilot_route.h"
+#include "tools/autopilot/autopilot_route.h"
 
 #include <algorithm>
 #include <cmath>
