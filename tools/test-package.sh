@@ -59,7 +59,7 @@ if [ $piuparts -eq 1 ]; then
   rm -rf "$base"
 fi
 
-echo "test-package: removing what the build installed"
+echo "test-package: removing what the build and piuparts installed"
 mapfile -t added < <(comm -13 "$before" <(installed))
 [ ${#added[@]} -eq 0 ] || quietly apt-get purge -y "${added[@]}"
 quietly apt-get autoremove --purge -y
