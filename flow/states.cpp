@@ -128,34 +128,26 @@ void resetPlayer() {
     player.health = start.health;
 }
 
-// Each handler tests its keys in order and every key found down acts, so the last one wins.
-// No state reacts to the key that led into it, so a key still held does nothing there.
+// Each screen tests its keys in the table's order and every key found down acts, so the last one
+// wins. No screen reacts to the key that led into it, so a key still held does nothing there.
+static GameState afterScreenKeys(GameState screen) {
+    GameState next = screen;
+    for (const ScreenKey& row : screenKeys)
+        if (row.screen == screen && keyDown[row.key]) next = row.leadsTo;
+    return next;
+}
 
 static void menuKeys() {
-    if (keyDown[keyH]) gameState = GameState::Help;
-    if (keyDown[keyC]) gameState = GameState::Controls;
-    if (keyDown[keyP]) gameState = GameState::Playing;
+    gameState = afterScreenKeys(GameState::Menu);
     if (keyDown[keyE] && !keyDown[keyEscape]) {  // once: the loop ends the program in the next pass
         keyDown[keyEscape] = true;
         reportedSounds.report(Sound::ScreenKey);
     }
 }
 
-static void helpKeys() {
-    if (keyDown[keyM]) gameState = GameState::Menu;
-    if (keyDown[keyC]) gameState = GameState::Controls;
-    if (keyDown[keyP]) gameState = GameState::Playing;
-}
-
-static void controlsKeys() {
-    if (keyDown[keyM]) gameState = GameState::Menu;
-    if (keyDown[keyH]) gameState = GameState::Help;
-    if (keyDown[keyP]) gameState = GameState::Playing;
-}
-
 // Only a rebuild gives the shared orbs and viruses back.
 static void gameOverKeys() {
-    if (!keyDown[keyM]) return;
+    if (afterScreenKeys(GameState::GameOver) == GameState::GameOver) return;
     resetPlayer();
     buildLevels(textures.backgroundTexture.textureName);
     levelIndex = 0;
@@ -165,16 +157,13 @@ static void gameOverKeys() {
 
 // The second level has not been played yet, so it needs no rebuild.
 static void levelCompletedKeys() {
-    if (!keyDown[keyC]) return;
+    if (afterScreenKeys(GameState::LevelCompleted) == GameState::LevelCompleted) return;
     levelIndex += 1;
     currentLevel = copyLevel(levelIndex);
     resetPlayer();
     gameState = GameState::Playing;
 }
 
-static void gameCompletedKeys() {
-    if (keyDown[keyM]) gameState = GameState::Menu;
-}
 
 static void playingKeys(float dt) {
     if (handlePlayingKeys(dt).healthRanOut) {
@@ -184,36 +173,28 @@ static void playingKeys(float dt) {
 }
 
 
-int forwardKeyOf(GameState state) {
-    switch (state) {
-    case GameState::Menu:
-    case GameState::Help:
-    case GameState::Controls: return keyP;
-    case GameState::LevelCompleted: return keyC;
-    default: return noKey;
-    }
+// Start moves on to play (or the next level), Back goes to the menu: the keys the table gives for
+// those moves.
+static int keyLeadingTo(GameState screen, GameState leadsTo) {
+    if (screen == GameState::Playing) return noKey;  // Start and Back do nothing in play
+    for (const ScreenKey& row : screenKeys)
+        if (row.screen == screen && row.leadsTo == leadsTo) return row.key;
+    return noKey;
 }
 
-int backKeyOf(GameState state) {
-    switch (state) {
-    case GameState::Help:
-    case GameState::Controls:
-    case GameState::GameOver:
-    case GameState::GameCompleted: return keyM;
-    default: return noKey;
-    }
-}
+int forwardKeyOf(GameState state) { return keyLeadingTo(state, GameState::Playing); }
+int backKeyOf(GameState state) { return keyLeadingTo(state, GameState::Menu); }
 
 void handleStateKeys(float dt) {
     const GameState before = gameState;
     switch (gameState) {
     case GameState::Menu: menuKeys(); break;
-    case GameState::Help: helpKeys(); break;
-    case GameState::Controls: controlsKeys(); break;
+    case GameState::Help:
+    case GameState::Controls:
+    case GameState::GameCompleted: gameState = afterScreenKeys(gameState); break;
     case GameState::Playing: playingKeys(dt); return;
     case GameState::GameOver: gameOverKeys(); break;
     case GameState::LevelCompleted: levelCompletedKeys(); break;
-    case GameState::GameCompleted: gameCompletedKeys(); break;
     }
     if (gameState != before) reportedSounds.report(Sound::ScreenKey);  // a screen's key took effect
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/keys.h"
+
 enum class GameState : int32_t {
     Menu = 0,
     Help = 1,
@@ -19,6 +21,28 @@ bool initScene();        // for every new window: pictures, sprites, levels, clo
 void drawFrame();        // one frame's picture into the back buffer; notices a won level first
 // The current state's key handling; in play also the world's step of dt seconds, the pass's frameDelta.
 void handleStateKeys(float dt);
+
+// The keys of the screens: on screen, key leads to leadsTo. Play has keys of its own (game/player.h).
+// The Controls picture, the manual page and the README list the same keys (tests/desktop_test.py).
+struct ScreenKey {
+    GameState screen;
+    int key;
+    GameState leadsTo;
+};
+inline constexpr ScreenKey screenKeys[] = {
+    {GameState::Menu, keyH, GameState::Help},
+    {GameState::Menu, keyC, GameState::Controls},
+    {GameState::Menu, keyP, GameState::Playing},
+    {GameState::Help, keyM, GameState::Menu},
+    {GameState::Help, keyC, GameState::Controls},
+    {GameState::Help, keyP, GameState::Playing},
+    {GameState::Controls, keyM, GameState::Menu},
+    {GameState::Controls, keyH, GameState::Help},
+    {GameState::Controls, keyP, GameState::Playing},
+    {GameState::GameOver, keyM, GameState::Menu},
+    {GameState::LevelCompleted, keyC, GameState::Playing},
+    {GameState::GameCompleted, keyM, GameState::Menu},
+};
 
 // What a controller's Start and Back press on each screen: the key that moves on from it and the
 // one that goes back, or -1. In play both do nothing, so a held Start cannot carry into the next
