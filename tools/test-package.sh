@@ -24,6 +24,9 @@ case "${1:-}" in
   *) echo "usage: tools/test-package.sh [--no-piuparts]"; exit 2 ;;
 esac
 export DEBIAN_FRONTEND=noninteractive
+# A chroot made in a private folder has a / only root may enter; a system's is open to all, and
+# the build's tests and the player need it so.
+[ "$(stat -c %a /)" = 755 ] || chmod 755 /
 log=$(mktemp /tmp/test-package.XXXXXX)
 quietly() {  # quietly COMMAND...: runs it with its output in the log, which a failure shows
   if ! "$@" >>"$log" 2>&1; then
@@ -92,8 +95,6 @@ tools/setup.sh --drive
 # A player, whose menu starts "Exec" from the home folder with a login shell's PATH; the home folder
 # holds a Data/ of empty pictures, which the installed game must not read.
 useradd --create-home --shell /bin/bash player
-# A chroot made in a private folder has a / only root may enter; a system's is open to all.
-[ "$(stat -c %a /)" = 755 ] || chmod 755 /
 home=/home/player
 mkdir "$home/Data"
 for picture in /usr/share/games/tarvenna/Data/*; do : >"$home/Data/$(basename "$picture")"; done
