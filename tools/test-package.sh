@@ -154,7 +154,7 @@ done <"$mapped"
 if [ ${#late[@]} -gt 0 ]; then
   echo "test-package: the game used libraries that came only after the packages: ${late[*]}"; exit 1
 fi
-echo "test-package: of OpenGL the game mapped" $(grep -E '/lib(GL|EGL|OpenGL|GLU|GLX|gbm)[^/]*$|/dri/' "$mapped" | xargs -n1 basename)
+echo "test-package: of OpenGL the game mapped $(grep -E '/lib(GL|EGL|OpenGL|GLU|GLX|gbm)[^/]*$|/dri/' "$mapped" | xargs -n1 basename | tr '\n' ' ')"
 
 echo "test-package: purging ${packages[*]}"
 quietly apt-get purge -y "${packages[@]}"
