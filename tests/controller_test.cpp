@@ -152,8 +152,11 @@ std::vector<WorldAfter> playSteps(GameDriver& game, VirtualPad* pad, const std::
     unsigned held = 0;
     for (const Step& step : steps) {
         for (int input = 0; input < inputCount; input++) {
-            const bool was = held & (1u << input), now = step.held & (1u << input);
-            if (was == now) continue;
+            // As a mask, not two bools compared: GCC 12 at -O2 (its value-range pass) made the
+            // comparison of the two one step late.
+            const unsigned mask = 1u << input;
+            if (((held ^ step.held) & mask) == 0) continue;
+            const bool now = (step.held & mask) != 0;
             if (!pad) {
                 if (now) game.press(keyOf[input]);
                 else game.release(keyOf[input]);
