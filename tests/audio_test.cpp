@@ -425,6 +425,8 @@ constexpr gid_t nobodyGroup = 65534;
 // PulseAudio's library, finding no server, would start one of its own by forking the game; it
 // never does. The "server" a spawn would start is a script that leaves a mark. The library never
 // spawns for root, so a test run as root opens the sound as nobody, in a child.
+constexpr const char* skipped = "skipped: ";
+
 TEST(SoundServer, pulseAudioStartsNoServerOfItsOwn) {
     char pattern[] = "/tmp/tarvenna-spawn-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
@@ -447,6 +449,9 @@ TEST(SoundServer, pulseAudioStartsNoServerOfItsOwn) {
                               setresgid(nobodyGroup, nobodyGroup, nobodyGroup) != 0 ||
                               setresuid(nobodyUser, nobodyUser, nobodyUser) != 0))
             return std::string("could not leave root: ") + std::strerror(errno);
+        // A system whose / only root may enter (a fresh chroot) leaves nobody nothing to read.
+        if (access(config.c_str(), R_OK) != 0 || access(daemon.c_str(), X_OK) != 0)
+            return std::string(skipped) + "nobody cannot reach " + dir.string() + ": " + std::strerror(errno);
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
         setenv("PULSE_CLIENTCONFIG", config.c_str(), 1);
@@ -461,6 +466,7 @@ TEST(SoundServer, pulseAudioStartsNoServerOfItsOwn) {
         return std::string(std::filesystem::exists(mark) ? "a server was spawned" : "");
     });
     std::filesystem::remove_all(dir);
+    if (report.rfind(skipped, 0) == 0) GTEST_SKIP() << report;
     EXPECT_EQ(report, "");
 }
 
