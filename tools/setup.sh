@@ -62,6 +62,7 @@ table=(
   "appstream          test      command:appstreamcli"
   "man-db             test      command:man"
   "python3-pil        test      pymodule:PIL"
+  "weston             test      command:weston"
   "linux-perf         profiling command:perf"
   "valgrind           profiling command:valgrind"
   "llvm               profiling command:llvm-profdata"
