@@ -12,9 +12,9 @@ jobs="$(nproc)"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTARVENNA_SANITIZE=ON -DTARVENNA_WERROR=ON -DTARVENNA_TESTS=ON >/dev/null
 cmake --build build-test -j"$jobs"
 phase build
-# A short run of the picture reader's fuzzer; tools/run-fuzz.sh SECONDS runs it longer.
+# A short run of the picture reader's fuzzer; tools/fuzz/run-fuzz.sh SECONDS runs it longer.
 echo "Fuzzing the TGA reader for 10 seconds"
-if ! tools/run-fuzz.sh 10 >build-test/fuzz.log 2>&1; then
+if ! tools/fuzz/run-fuzz.sh 10 >build-test/fuzz.log 2>&1; then
   tail -n 40 build-test/fuzz.log
   echo "The fuzzer did not build or found a fault (build-test/fuzz.log); a fault leaves its input in build-fuzz/tga-crash-*"
   exit 1
@@ -24,7 +24,7 @@ phase fuzzing
 # optimised game), and lintian's and hardening-check's word on them. lintian reads the source
 # package and every binary one from the .changes. Control-flow protection is not asked for: no
 # program linked on Debian 12 has it (debian/rules).
-tools/make-package.sh >/dev/null
+tools/package/make-package.sh >/dev/null
 if ! verdict=$(lintian --info --pedantic --fail-on error,warning build-deb/tarvenna_*.changes 2>&1 |
                grep -v "running with root privileges"; exit "${PIPESTATUS[0]}"); then
   echo "$verdict"

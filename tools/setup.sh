@@ -3,8 +3,8 @@
 # Usage: tools/setup.sh [--play | --package | --drive | --all] [--profiling] [--list]
 #
 #   --play      building and playing the game (./run.sh)
-#   --package   building the Debian packages and running their build's tests (tools/make-package.sh)
-#   --drive     an X server and what drives the real program in it (tools/test-package.sh)
+#   --package   building the Debian packages and running their build's tests (tools/package/make-package.sh)
+#   --drive     an X server and what drives the real program in it (tools/package/test-package.sh)
 #   --all       everything the tests, the packages and the picture tools use (./test.sh); the default
 #   --profiling adds perf, valgrind and LLVM's tools for the benchmarks' profiles and fuzz coverage
 #   --list      prints the packages, one a line, and installs nothing

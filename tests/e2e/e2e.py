@@ -243,7 +243,7 @@ def start(binary):
 
 def start_from_root(binary):
     """The installed game started from /, where there is no Data/: it finds its own pictures.
-    tools/test-package.sh runs this against the installed package."""
+    tools/package/test-package.sh runs this against the installed package."""
     with Session(binary, workdir="/") as session:
         window = start_windowed(session)
         session.quit_with_escape(window)
@@ -587,7 +587,7 @@ def data_option(binary):
 
 def start_from_home(binary):
     """The installed game started as its menu entry starts it, in the home folder, which holds a
-    Data/ of something else: it reads its own installed pictures. tools/test-package.sh runs this
+    Data/ of something else: it reads its own installed pictures. tools/package/test-package.sh runs this
     against the installed package."""
     home = tempfile.mkdtemp(prefix="tarvenna-home-")
     try:
@@ -652,7 +652,7 @@ TESTS = {test.__name__: test for test in (
     wrong_image_type, data_option, start_from_home, command_line, paced_menu)}
 
 
-# Run only by tools/test-package.sh, on an installed package: the test command has none.
+# Run only by tools/package/test-package.sh, on an installed package: the test command has none.
 PACKAGE_ONLY = {"start_from_root", "start_from_home"}
 
 

@@ -7,7 +7,7 @@
 #include "platform/message.h"
 
 // No cap on the size a header declares: the reader itself must refuse a file too short for it,
-// which -malloc_limit_mb (tools/run-fuzz.sh) holds it to.
+// which -malloc_limit_mb (tools/fuzz/run-fuzz.sh) holds it to.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;  // a memory stream cannot be empty; the tests cover the empty file
     FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");

@@ -7,7 +7,7 @@
 # tree without its build folders, so that what is packaged is what the .dsc holds. The build's
 # output goes to build-deb/build.log. DEB_BUILD_OPTIONS=nocheck leaves out the build's tests.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 tools/setup.sh --package
 version=$(dpkg-parsechangelog -S Version)
 out=$PWD/build-deb

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # run-fuzz.sh -- builds the TGA reader's libFuzzer target with clang in build-fuzz/ and runs it
-# Usage: tools/run-fuzz.sh [seconds]   (default 20). Exits non-zero when the fuzzer finds a fault;
+# Usage: tools/fuzz/run-fuzz.sh [seconds]   (default 20). Exits non-zero when the fuzzer finds a fault;
 # the input that shows it is left as build-fuzz/tga-crash-*.
 set -euo pipefail
 
 seconds=${1:-20}
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$root/build-fuzz
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

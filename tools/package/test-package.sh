@@ -2,9 +2,9 @@
 # test-package.sh -- the Debian packages on a system they have never been on: built, installed as a
 # player would, started from the menu, and purged without a trace
 #
-#   ../shared/tools/fresh-debian tools/test-package.sh [--no-piuparts]   (as root, on a system to throw away)
+#   ../shared/tools/fresh-debian tools/package/test-package.sh [--no-piuparts]   (as root, on a system to throw away)
 #
-# It builds the packages with tools/make-package.sh and has piuparts install and purge them in a
+# It builds the packages with tools/package/make-package.sh and has piuparts install and purge them in a
 # minimal Debian 12 that debootstrap makes. Then it purges every package the build and piuparts
 # installed, so that the game must bring all it needs itself. It installs tarvenna, tarvenna-data
 # and tarvenna-dbgsym with apt, without recommends, so that Depends alone must suffice, and before
@@ -15,13 +15,13 @@
 # with Escape (exit status 0). Last it purges the three packages and checks that none of their
 # files is left.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 [ "$(id -u)" -eq 0 ] || { echo "test-package: run it as root on a system you can throw away"; exit 2; }
 piuparts=1
 case "${1:-}" in
   "") ;;
   --no-piuparts) piuparts=0 ;;
-  *) echo "usage: tools/test-package.sh [--no-piuparts]"; exit 2 ;;
+  *) echo "usage: tools/package/test-package.sh [--no-piuparts]"; exit 2 ;;
 esac
 export DEBIAN_FRONTEND=noninteractive
 # A chroot made in a private folder has a / only root may enter; a system's is open to all, and
@@ -39,7 +39,7 @@ installed() { dpkg-query -W -f '${db:Status-Abbrev} ${Package}\n' | awk '$1 == "
 
 before=$(mktemp)
 installed >"$before"
-tools/make-package.sh
+tools/package/make-package.sh
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 work=$(mktemp -d)
 cp build-deb/tarvenna_*.deb build-deb/tarvenna-data_*.deb build-deb/tarvenna-dbgsym_*.deb "$work"

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # fuzz-coverage.sh -- how much of the TGA reader the fuzzer's corpus reaches, line by line
 #
-# Usage: tools/fuzz-coverage.sh   (after tools/run-fuzz.sh has grown build-fuzz/tga-corpus)
+# Usage: tools/fuzz/fuzz-coverage.sh   (after tools/fuzz/run-fuzz.sh has grown build-fuzz/tga-corpus)
 # Builds the fuzz target with clang's source coverage in build-fuzz-coverage/, replays the seeds
 # and the working corpus once, and prints llvm-cov's report for assets/tga.cpp.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$root/build-fuzz-coverage
 "$root/tools/setup.sh" --profiling  # llvm-profdata and llvm-cov
 flags="-fprofile-instr-generate -fcoverage-mapping"

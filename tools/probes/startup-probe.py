@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # startup-probe.py -- times many starts of the real game to its menu, under a load if asked; slow ones get their stacks taken
 #
-#   tools/startup-probe.py [--binary PATH] [--runs N] [--parallel K] [--load K] [--load-cpus LIST]
+#   tools/probes/startup-probe.py [--binary PATH] [--runs N] [--parallel K] [--load K] [--load-cpus LIST]
 #                          [--slow SECONDS] [--noreset]
 #
 # Each run gets a private Xvfb, and --parallel K runs K at once, each on its own. The servers reset
@@ -27,7 +27,7 @@ import time
 import Xlib.display
 import Xlib.error
 
-REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 
 from e2e import DATA, FIRST_CAPTION, MATCH, QUESTION  # noqa: E402
