@@ -11,6 +11,8 @@
 #include "platform/signals.h"
 
 constexpr int usageStatus = 2;  // a command line the game does not understand
+constexpr const char* dataEquals = "--data=";
+constexpr size_t dataEqualsLength = std::char_traits<char>::length(dataEquals);
 
 static const char usage[] =
     "Usage: tarvenna [--data DIR] [--uncapped] [--present-log FILE]\n"
@@ -64,8 +66,8 @@ int main(int argc, char** argv) {
         }
         if (std::strcmp(option, "--data") == 0 && i + 1 < argc) {
             folder = argv[++i];
-        } else if (std::strncmp(option, "--data=", 7) == 0 && option[7] != '\0') {
-            folder = option + 7;
+        } else if (std::strncmp(option, dataEquals, dataEqualsLength) == 0 && option[dataEqualsLength] != '\0') {
+            folder = option + dataEqualsLength;
         } else if (std::strcmp(option, "--uncapped") == 0) {
             uncapped = true;
         } else if (std::strcmp(option, "--present-log") == 0 && i + 1 < argc) {
