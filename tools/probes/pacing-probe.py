@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # pacing-probe.py -- what the game's frames and start cost beside the peer's (Chromium B.S.U.), in one interleaved run
 #
-#   tools/pacing-probe.py [--binary PATH] [--rounds N] [--settle S] [--measure S] [--peer PATH | --no-peer]
+#   tools/probes/pacing-probe.py [--binary PATH] [--rounds N] [--settle S] [--measure S] [--peer PATH | --no-peer]
 #
 # First one unmeasured start of each game (it warms the page cache and Mesa's shader cache, as a
 # player's every start after their first finds them), then rounds of ours, peer, ours, peer...,
