@@ -2,10 +2,12 @@
 //
 // With vsync the driver's swap blocks until the display takes the picture. Some drivers never
 // block (a virtual X server, a software renderer, some remote desktops), and a game that swaps
-// as fast as it can there burns whole cores on pictures nobody sees. The pacer watches the first
-// swaps of each window; where they come faster than the display refreshes, it says how long to
-// wait after each swap so that the swaps keep the display's rate. It only keeps time: the caller
-// sleeps, and the frame clock still reads whatever time has passed.
+// as fast as it can there burns whole cores on pictures nobody sees. The pacer times each frame
+// from where the game resumed after the last swap to the end of this one: with a driver that
+// waits, that span fills the display's interval. Every few swaps it looks at the last ones; where
+// they come quicker than the display refreshes, it says how long to wait after each swap so that
+// the swaps keep the display's rate. It only keeps time: the caller sleeps, and the frame clock
+// still reads whatever time has passed.
 #pragma once
 
 #include <cstdint>
@@ -20,20 +22,21 @@ public:
     // After each swap, the time it ended: the time to sleep until before the next frame, or 0.
     int64_t afterSwap(int64_t now);
 
-    bool paces() const { return verdict_ == Verdict::Paces; }
-    bool watching() const { return verdict_ == Verdict::Watching; }
+    bool paces() const { return paces_; }
+    bool watching() const { return seen_ < watchedSwaps; }  // the window's first look is not taken yet
     int64_t interval() const { return interval_; }
 
-    // How many swaps are watched before the pacer decides, and the share of the refresh interval
-    // below which their median spacing counts as a driver that does not wait.
+    // How many frames each look takes in, and the share of the refresh interval below which their
+    // median span counts as a driver that does not wait. Looking again and again, rather than
+    // once, lets the slow first frames of a cold shader cache decide nothing for good.
     static constexpr int watchedSwaps = 9;
     static constexpr int64_t waitsFromPercent = 90;
 
 private:
-    enum class Verdict { Watching, DriverWaits, Paces };
-    Verdict verdict_ = Verdict::DriverWaits;
     int64_t interval_ = nanosecondsPerSecond / unknownRefreshHz;
-    int64_t last_ = 0;          // the last swap's end while watching, the last present's due time after
-    int64_t spacings_[watchedSwaps] = {};
-    int watched_ = 0;
+    bool paces_ = false;
+    int64_t resumed_ = 0;  // when the game went on after the last swap (after the pacer's wait)
+    int64_t lastDue_ = 0;  // when the last present was due
+    int64_t spans_[watchedSwaps] = {};
+    int seen_ = 0;
 };

@@ -57,6 +57,26 @@ TEST(SwapPacing, aLateFrameStartsTheCountAfreshInsteadOfHurryingTheNextOnes) {
     EXPECT_EQ(pacer.afterSwap(now + ms), now + pacer.interval());  // and the next one a whole interval on
 }
 
+// A fresh system builds its shaders in the first frames: slow ones must not decide for good.
+TEST(SwapPacing, slowFirstFramesOfAColdShaderCacheDoNotKeepAFastDriverUnpaced) {
+    SwapPacer pacer;
+    pacer.start(60, 0);
+    int64_t now = 0;
+    for (int i = 0; i < SwapPacer::watchedSwaps; i++) pacer.afterSwap(now += 40 * ms);
+    EXPECT_FALSE(pacer.paces());
+    for (int i = 0; i < SwapPacer::watchedSwaps; i++)
+        if (const int64_t until = pacer.afterSwap(now += 2 * ms)) now = until;
+    EXPECT_TRUE(pacer.paces());
+    int64_t last = now;
+    for (int i = 0; i < 5; i++) {
+        now += 2 * ms;
+        const int64_t until = pacer.afterSwap(now);
+        ASSERT_GT(until, 0) << i;
+        EXPECT_EQ(until - last, pacer.interval()) << i;
+        last = now = until;
+    }
+}
+
 TEST(SwapPacing, everyNewWindowIsWatchedAgain) {
     SwapPacer pacer;
     pacer.start(60, 0);
