@@ -30,6 +30,26 @@ MESSAGE_BOX_FONT = "-*-*-medium-r-normal--*-120-*-*-*-*-*-*"
 CORE_FONTS_PACKAGE = "xfonts-base"
 
 
+# The game as players run it, which the probes time: a Release build, which starts faster than the
+# sanitizer build and so meets the races that one is too slow to.
+RELEASE_BUILD = ["cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DTARVENNA_TESTS=OFF -DTARVENNA_BENCH=OFF",
+                 "cmake --build build-release -j8 --target tarvenna"]
+
+
+def ready_to_probe(binary, repository):
+    """Builds the Release game if binary is missing, then checks the tools; False after saying what is missing."""
+    if not os.path.exists(binary):
+        print(f"{binary} is missing; building it", flush=True)
+        for command in RELEASE_BUILD:
+            subprocess.run(command, shell=True, cwd=repository, check=True, stdout=subprocess.DEVNULL)
+    try:
+        check_tools()
+    except Failure as failure:
+        print(failure)
+        return False
+    return True
+
+
 def check_tools():
     """Fails, naming the Debian packages, when a program, library or Python module the tests use
     is missing."""

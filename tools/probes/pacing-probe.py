@@ -57,7 +57,7 @@ while not os.path.exists(os.path.join(REPO, "tests", "e2e", "harness.py")) and o
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 
 from e2e import DATA, FIRST_CAPTION, MATCH, QUESTION  # noqa: E402
-from harness import Display, Failure, check_tools, read_stat  # noqa: E402
+from harness import Display, Failure, read_stat, ready_to_probe  # noqa: E402
 from pictures import MENU_BUTTONS, screen_match  # noqa: E402
 
 PEER = "/usr/games/chromium-bsu"
@@ -66,8 +66,6 @@ PEER_ARGUMENTS = ["-w", "-v", "2"]  # windowed, 800 x 600: ours' first window
 UNKNOWN_REFRESH_HZ = 60             # what the game takes a display that does not say to refresh at
 DEADLINE = 30.0                     # seconds any one step may take
 LIT_PER_MILLE = 500                 # a frame with this share of sampled points not black shows a picture
-BUILD = ["cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DTARVENNA_TESTS=OFF -DTARVENNA_BENCH=OFF",
-         "cmake --build build-release -j8 --target tarvenna"]
 GOAL_P99_SHARE = 0.10               # the p99 frame interval within this share of the refresh interval
 GOAL_PLAY_FRAME_CPU = 0.25          # CPU per frame in play at most this share of the peer's
 GOAL_START = 0.5                    # start at most this share of the peer's
@@ -645,14 +643,7 @@ def main():
     parser.add_argument("--measure", type=float, default=6.0, help="seconds each phase is measured")
     args = parser.parse_args()
     args.binary = os.path.abspath(args.binary)
-    if not os.path.exists(args.binary):
-        print(f"{args.binary} is missing; building it", flush=True)
-        for command in BUILD:
-            subprocess.run(command, shell=True, cwd=REPO, check=True, stdout=subprocess.DEVNULL)
-    try:
-        check_tools()
-    except Failure as failure:
-        print(failure)
+    if not ready_to_probe(args.binary, REPO):
         return 1
     peer_note = None
     if args.no_peer:

@@ -31,7 +31,7 @@ REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 
 from e2e import DATA, FIRST_CAPTION, MATCH, QUESTION  # noqa: E402
-from harness import Display, Failure, Game, check_tools, gdb_backtraces, thread_states, where_is  # noqa: E402
+from harness import Display, Failure, Game, gdb_backtraces, ready_to_probe, thread_states, where_is  # noqa: E402
 from pictures import MENU_BUTTONS, screen_match  # noqa: E402
 
 SIZE = (800, 600)  # the first window's
@@ -39,10 +39,6 @@ ERROR_CAPTIONS = ("ERROR", "SHUTDOWN ERROR")
 POLL = 0.05        # seconds between looks at the display
 STEPS = {"box": "launch to the question box", "window": "answer to the window",
          "menu": "answer to the menu drawn"}
-# The game as players run it: a Release build, which starts faster than the sanitizer build and so
-# meets the races that one is too slow to.
-BUILD = ["cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DTARVENNA_TESTS=OFF -DTARVENNA_BENCH=OFF",
-         "cmake --build build-release -j8 --target tarvenna"]
 # A busy process that ends by itself, so that no load outlives a probe that was killed.
 BUSY = "import time\nend = time.monotonic() + {seconds}\nwhile time.monotonic() < end: pass\n"
 
@@ -261,14 +257,7 @@ def main():
     args.binary = os.path.abspath(args.binary)
     args.keep = args.keep or tempfile.mkdtemp(prefix="startup-probe-")
     os.makedirs(args.keep, exist_ok=True)
-    if not os.path.exists(args.binary):
-        print(f"{args.binary} is missing; building it", flush=True)
-        for command in BUILD:
-            subprocess.run(command, shell=True, cwd=REPO, check=True, stdout=subprocess.DEVNULL)
-    try:
-        check_tools()
-    except Failure as failure:
-        print(failure)
+    if not ready_to_probe(args.binary, REPO):
         return 1
     # Long enough for the last run to be given up; not a moment longer on a shared machine.
     load = start_load(args.load, parse_cpus(args.load_cpus) if args.load_cpus else None,
