@@ -116,6 +116,8 @@ void windowProc(const PlatformEvent& event) {
     case EventType::PadDown: padPressed(event.pad, event.button); break;
     case EventType::PadUp: padReleased(event.pad, event.button); break;
     case EventType::PadGone: padGone(event.pad); break;
+    case EventType::FocusLost:
+    case EventType::FocusGained: break;
     }
 }
 

@@ -67,8 +67,8 @@ bool loadTextures() {
         TextureImage& image = textures.slot(index);
         glGenTextures(1, &image.textureName);
         glBindTexture(GL_TEXTURE_2D, image.textureName);
-        GLint components = GLint(image.bitsPerPixel / 8);
-        glTexImage2D(GL_TEXTURE_2D, 0, components, GLsizei(image.width), GLsizei(image.height), 0, image.format,
+        // The formats by name: OpenGL 1.1 takes 3 and 4 for them too, but WebGL takes only names.
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(image.format), GLsizei(image.width), GLsizei(image.height), 0, image.format,
                      GL_UNSIGNED_BYTE, image.pixels);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

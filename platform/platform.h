@@ -24,6 +24,8 @@ enum class EventType {
     PadDown,         // pad, button: a controller's button went down (once; pads do not repeat)
     PadUp,           // pad, button: as above, up
     PadGone,         // pad: the controller was unplugged or closed; whatever it held is let go
+    FocusLost,       // the window no longer has the keyboard
+    FocusGained,
 };
 
 // A controller's inputs as the game sees them, by place on the pad rather than by label. The
@@ -126,6 +128,12 @@ public:
     virtual void startSound() {}
     virtual void playClips(const SoundClip*, int) {}
     virtual void setSoundOn(bool) {}
+    // A clip played over and over under the effects until another is asked for; nullptr stops
+    // it. Asking for the one that plays changes nothing. setSoundOn(false) silences it too.
+    virtual void playMusic(const SoundClip*) {}
+
+    // Every open controller that can shake does, at strength 0 to 1, for that long.
+    virtual void rumble(float /*strength*/, int /*milliseconds*/) {}
 };
 
 extern Platform* platform;  // installed by main() or a test before anything else runs

@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -134,6 +135,13 @@ void SdlPlatform::openController(int deviceIndex) {
         controller.stickSide = 0;
         return;
     }
+}
+
+void SdlPlatform::rumble(float strength, int milliseconds) {
+    constexpr float fullMotor = 0xFFFF;
+    const auto motor = Uint16(std::clamp(strength, 0.0f, 1.0f) * fullMotor);
+    for (Controller& controller : controllers_)
+        if (controller.handle) SDL_GameControllerRumble(controller.handle, motor, motor, Uint32(milliseconds));
 }
 
 void SdlPlatform::queuePad(EventType type, SDL_JoystickID pad, PadButton button) {
@@ -460,6 +468,8 @@ bool SdlPlatform::pollEvent(PlatformEvent& event) {
                 break;
             }
             case SDL_WINDOWEVENT_CLOSE: queue({EventType::CloseRequested}); break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: queue({EventType::FocusLost}); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: queue({EventType::FocusGained}); break;
             default: break;
             }
             break;
