@@ -41,10 +41,16 @@ static void playReportedSounds() {
     reportedSounds.clear();
 }
 
+StartWindow startWindow = StartWindow::Ask;
+
 bool startGame() {
-    MessageAnswer answer = showMessage("Would You Like To Run In Fullscreen Mode?", "Start FullScreen?",
-                                       MessageYesNo | MessageIconQuestion);
-    if (answer == MessageAnswer::No) fullScreenMode = false;
+    if (startWindow == StartWindow::Ask) {
+        MessageAnswer answer = showMessage("Would You Like To Run In Fullscreen Mode?", "Start FullScreen?",
+                                           MessageYesNo | MessageIconQuestion);
+        if (answer == MessageAnswer::No) fullScreenMode = false;
+    } else {
+        fullScreenMode = startWindow == StartWindow::FullScreen;
+    }
     if (endSignalled()) return false;  // told to end while the question was up: no window at all
     if (createWindow(firstCaption, firstWidth, firstHeight, firstColourBits, fullScreenMode)) return true;
     exitCode = failureStatus;

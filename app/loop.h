@@ -6,6 +6,10 @@ class Platform;
 constexpr const char* firstCaption = "Tarvenna";
 constexpr const char* toggleCaption = "Quorvik & Dalmo 'Wolmer' Grastel's TGA Loading Tutorial";
 
+// How the first window opens: as the player answers the question, or as the command line said.
+enum class StartWindow { Ask, FullScreen, Windowed };
+extern StartWindow startWindow;  // Ask unless main() was told otherwise
+
 // Asks the full-screen question and opens the first window. False: the program ends, with
 // loopExitCode() 1 when the window could not be made and 0 when a signal ended the question.
 bool startGame();
