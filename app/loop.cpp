@@ -1,10 +1,17 @@
 // loop.cpp -- the main loop: events first, then draw, present, the full-screen toggle, keys, animation
 #include "app/loop.h"
 
+#include "app/settings.h"
 #include "app/sound.h"
 #include "app/window.h"
+#include "assets/music.h"
+#include "flow/extras.h"
+#include "flow/feel.h"
+#include "flow/lessons.h"
+#include "flow/pause.h"
 #include "flow/states.h"
 #include "game/animation.h"
+#include "game/player.h"
 #include "game/sounds.h"
 #include "platform/signals.h"
 #include "platform/timer.h"
@@ -22,16 +29,38 @@ constexpr int failureStatus = 1;
 
 static int exitCode = 0;  // the quit event's code; 0 after Escape, which carries none
 static bool endSignalTaken = false;  // the close request a signal makes has been handled
-static bool soundOn = true;
 static bool soundKeyLatch = false;  // N was down at the last frame: a switch needs a fresh press
+static bool musicKeyLatch = false;  // U, the same
+static bool musicMade = false;
+static Extras keptExtras;           // what the settings file was last given
 
-// N switches the sound in every state; the rules never see it.
-static void switchSoundOnKey() {
+// N switches the sound and U the music, in every state; the rules never see either.
+static void switchSoundOnKeys() {
     if (keyDown[keyN] && !soundKeyLatch) {
-        soundOn = !soundOn;
-        platform->setSoundOn(soundOn);
+        extras.sound = !extras.sound;
+        platform->setSoundOn(extras.sound);
     }
     soundKeyLatch = keyDown[keyN];
+    if (keyDown[keyU] && !musicKeyLatch) extras.music = !extras.music;
+    musicKeyLatch = keyDown[keyU];
+}
+
+// The menu's tune on the screens before play, play's tune from there on.
+static void playMusicOfState() {
+    if (!musicMade) return;
+    const bool beforePlay =
+        gameState == GameState::Menu || gameState == GameState::Help || gameState == GameState::Controls;
+    const SoundClip tune = musicClip(beforePlay ? Tune::Menu : Tune::Play);
+    platform->playMusic(extras.music ? &tune : nullptr);
+}
+
+// The file hears of a switch when it changes, never once a frame.
+static void keepSettings() {
+    const bool changed = extras.sound != keptExtras.sound || extras.music != keptExtras.music ||
+                         extras.lessonsTaught != keptExtras.lessonsTaught;
+    if (!changed) return;
+    saveSettings();
+    keptExtras = extras;
 }
 
 // What this pass's rules and screens reported goes to the ear, and the queue starts empty again.
@@ -82,12 +111,19 @@ bool runPass() {
         return true;
     }
 
+    const bool wasPlaying = gameState == GameState::Playing;
     if (windowActive) drawFrame();
 
     // The pass that sees Escape draws but does not present, and is the last.
     bool quitRequested = false;
     if (keyDown[keyEscape]) quitRequested = true;
     else platform->swapBuffers();
+
+    // Made once the first frame is up, so that the music never makes the game start later.
+    if (!musicMade && extras.additions()) {
+        makeMusic();
+        musicMade = true;
+    }
 
     if (keyDown[keyF1]) {
         keyDown[keyF1] = false;
@@ -100,10 +136,24 @@ bool runPass() {
     }
 
     // The pass's one time step: what drawFrame's clock made of it, or the last one while minimised.
+    // Paused, the world and its animation stand still; the clock goes on, so that the first step
+    // after the pause is an ordinary one.
     const float dt = frameDelta;
-    handleStateKeys(dt);
-    advanceAnimation(dt);
-    switchSoundOnKey();
+    if (!gamePaused()) {
+        const float healthBefore = player.health;
+        handleStateKeys(dt);
+        advanceAnimation(dt);
+        if (extras.additions()) {
+            feelStep(healthBefore, dt);
+            watchLessons(dt);
+        }
+    }
+    updatePause(wasPlaying);
+    if (extras.additions()) {
+        switchSoundOnKeys();
+        playMusicOfState();
+        keepSettings();
+    }
     playReportedSounds();
 
     if (quitRequested) {
@@ -118,8 +168,13 @@ int loopExitCode() { return exitCode; }
 
 int runGame() {
     exitCode = 0;
-    makeSoundEffects();  // before any pass reports a sound; silence costs the same to make
-    platform->startSound();
+    keptExtras = extras;
+    // Classic is the silent game as designed: no device is even asked for.
+    if (extras.additions()) {
+        makeSoundEffects();  // before any pass reports a sound; silence costs the same to make
+        platform->startSound();
+        platform->setSoundOn(extras.sound);
+    }
     if (!startGame()) return exitCode;
     while (runPass()) {
     }

@@ -1,6 +1,7 @@
 // pad.cpp -- which key each held controller button set, and the flags they hold down
 #include "app/pad.h"
 
+#include "flow/extras.h"
 #include "flow/states.h"
 #include "platform/keys.h"
 
@@ -57,7 +58,9 @@ static int padKeyFor(PadButton button, GameState state) {
     case PadButton::South: return keyW;
     case PadButton::East: return keyS;
     case PadButton::West: return keySpace;
-    case PadButton::Start: return forwardKeyOf(state);
+    case PadButton::Start:  // in play the additions make it the pause key
+        if (state == GameState::Playing && extras.additions()) return keyPause;
+        return forwardKeyOf(state);
     case PadButton::Back: return backKeyOf(state);
     }
     return noKey;

@@ -5,6 +5,7 @@
 #include <GL/glu.h>
 
 #include "app/pad.h"
+#include "flow/pause.h"
 #include "flow/states.h"
 
 bool windowActive = true;
@@ -116,8 +117,8 @@ void windowProc(const PlatformEvent& event) {
     case EventType::PadDown: padPressed(event.pad, event.button); break;
     case EventType::PadUp: padReleased(event.pad, event.button); break;
     case EventType::PadGone: padGone(event.pad); break;
-    case EventType::FocusLost:
-    case EventType::FocusGained: break;
+    case EventType::FocusLost: pauseForFocusLoss(); break;
+    case EventType::FocusGained: break;  // a paused game waits for the player's key
     }
 }
 

@@ -3,8 +3,15 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 #include "assets/sprites.h"
 #include "assets/textures.h"
+#include "flow/captions.h"
+#include "flow/extras.h"
+#include "flow/feel.h"
 #include "flow/frame.h"
 #include "game/animation.h"
 #include "game/orb.h"
@@ -25,6 +32,15 @@ constexpr float orbCullX = 600.0f;  // orbs this far from the camera or more are
 constexpr float barHeight = 16.0f;
 constexpr float titleWidth = 48.0f;
 
+constexpr float flashGreen = 0.25f;  // the hit flash's light: red, a little warm
+constexpr float flashBlue = 0.2f;
+constexpr float flashScale = 1.15f;  // a little larger than the craft, so that it rims it
+
+constexpr float numbersRight = 634.0f;    // the HUD's numbers end here, right-aligned in their bar
+constexpr float numbersHeight = barHeight;  // a digit's cell is as high as its bar
+constexpr float numbersLift = 0.0f;
+constexpr int percent = 100;
+
 // The sprite tables are the pictures' column of the kinds' tables: indexed by virus kind (and
 // overlay frame) and by shot kind. The sheet has one shot sprite more than there are shots.
 static_assert(virusSpriteKinds == virusKinds, "a sprite for every kind of virus");
@@ -44,9 +60,21 @@ static void drawOrbs() {
 // The camera moves after the craft once a frame, the craft standing at `at` from it.
 static void followCamera(CameraOffset at) { currentLevel.followPlayer(at.x, at.y); }
 
+// The craft's body again in red light over itself, fading: a hit is seen where the eye is.
+static void drawHitFlash(CameraOffset at, float strength) {
+    Sprite glow = playerSprite;
+    glow.red = 1.0f;
+    glow.green = flashGreen;
+    glow.blue = flashBlue;
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    drawSpriteScaled(glow, at.x, at.y, player.spin, flashScale, strength);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
 static void drawCraft(CameraOffset at) {
     drawSpriteRotated(playerSprite, at.x, at.y, player.spin);
     drawSprite(playerFrames[overlayFrame(0)], at.x, at.y);
+    if (const float flash = craftFlash(); flash > 0.0f) drawHitFlash(at, flash);
 }
 
 static void drawShots() {
@@ -96,8 +124,10 @@ static void drawDyingViruses() {
     }
 }
 
-void drawGameScene(float dt) {
-    player.spin -= dt * player.tilt;
+// The world back to front. Moving, drawing also moves the world twice: the camera follows the
+// craft, and viruses it comes near wake; the next world step's leash reads that camera. Held
+// still (paused), it only draws.
+static void drawWorld(bool moving) {
     resetBoundTexture();
 
     glMatrixMode(GL_MODELVIEW);
@@ -107,19 +137,25 @@ void drawGameScene(float dt) {
     glFrustum(-frustumHalfWidth, frustumHalfWidth, -frustumHalfHeight, frustumHalfHeight, frustumNear, frustumFar);
     glMatrixMode(GL_MODELVIEW);
 
-    // Drawing moves the world twice: the camera follows the craft, and viruses it comes near
-    // wake. The next world step's leash reads that camera.
     drawTunnel(currentLevel);
     drawOrbs();
     const CameraOffset craftAt = currentLevel.toCamera(player.x, player.y);  // drawn where it stood before
-    followCamera(craftAt);
+    if (moving) followCamera(craftAt);
     drawCraft(craftAt);
     drawShots();
-    wakeVirusesInView();
+    if (moving) wakeVirusesInView();
     drawLiveViruses();
     drawDyingViruses();
     drawHud();
+    if (extras.additions()) drawHudNumbers();
 }
+
+void drawGameScene(float dt) {
+    player.spin -= dt * player.tilt;
+    drawWorld(true);
+}
+
+void drawStillScene() { drawWorld(false); }
 
 static void drawBar(float bottom, float length) {
     glBegin(GL_QUADS);
@@ -146,4 +182,15 @@ void drawHud() {
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     drawTexturedQuad(0, 0, titleWidth, barHeight, 0.5f, 1.0f);                  // health: the upper half
     drawTexturedQuad(0, barHeight, titleWidth, 2 * barHeight, 0.0f, 0.5f);      // progress: the lower half
+}
+
+// What the bars show, in numbers at their right ends: viruses left of the level's count, and
+// health as a share, rounded up so that a craft still flying never reads 0 %.
+void drawHudNumbers() {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d/%d", int(currentLevel.virusesLeft), int(currentLevel.killableCount));
+    drawCaptionText(text, numbersRight, barHeight + numbersLift, numbersHeight);
+    const int share = std::clamp(int(std::ceil(player.health * float(percent))), 0, percent);
+    std::snprintf(text, sizeof text, "%d%%", share);
+    drawCaptionText(text, numbersRight, numbersLift, numbersHeight);
 }

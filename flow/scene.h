@@ -5,5 +5,10 @@
 // viruses coming into view.
 void drawGameScene(float dt);
 
+// The scene as it stands, moving nothing: what a paused game shows.
+void drawStillScene();
+
 // The health and progress bars with their titles, drawn last over everything.
 void drawHud();
+// The bars' numbers over their right ends: the additions' HUD.
+void drawHudNumbers();

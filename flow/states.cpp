@@ -7,7 +7,13 @@
 
 #include "assets/sprites.h"
 #include "assets/textures.h"
+#include "flow/captions.h"
+#include "flow/extras.h"
+#include "flow/feel.h"
 #include "flow/frame.h"
+#include "flow/lessons.h"
+#include "flow/overlays.h"
+#include "flow/pause.h"
 #include "flow/scene.h"
 #include "game/levels.h"
 #include "game/player.h"
@@ -39,6 +45,12 @@ bool initScene() {
 
     gameState = GameState::Menu;
     resetProjectiles();
+
+    // The additions start afresh with every window; their picture is not one of the design's.
+    forgetPause();
+    forgetFeel();
+    forgetLessons();
+    if (extras.additions()) loadCaptions();
     return true;
 }
 
@@ -91,7 +103,9 @@ static void drawGameCompletedScreen() { drawScreen(textures.gameCompletedTexture
 // ---- the frame ----
 
 void drawFrame() {
-    tickFrameDelta();
+    // Paused, the clock is held, so that the pause never reaches the rules as one long step.
+    if (gamePaused()) holdFrameClock();
+    else tickFrameDelta();
     const float dt = frameDelta;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
@@ -106,11 +120,15 @@ void drawFrame() {
     case GameState::Menu: drawMenuScreen(); break;
     case GameState::Help: drawHelpScreen(); break;
     case GameState::Controls: drawControlsScreen(); break;
-    case GameState::Playing: drawGameScene(dt); break;
+    case GameState::Playing:
+        if (gamePaused()) drawStillScene();
+        else drawGameScene(dt);
+        break;
     case GameState::GameOver: drawGameOverScreen(); break;
     case GameState::LevelCompleted: drawLevelCompletedScreen(); break;
     case GameState::GameCompleted: drawGameCompletedScreen(); break;
     }
+    drawOverlays();
 }
 
 // ---- keys ----

@@ -1,6 +1,7 @@
 // world_step.cpp -- one step of the world: motion, walls, the chain, hits and damage
 #include "game/world_step.h"
 
+#include "game/notices.h"
 #include "game/orb.h"
 #include "game/player.h"
 #include "game/projectile.h"
@@ -161,6 +162,7 @@ static void updateViruses(float dt) {
             if (virus.contains(player.x, player.y)) {
                 loseHealth(contactDamage);
                 reportedSounds.report(Sound::CraftTouched);
+                lastHurt = virus.kind == VirusKind::Barrier ? Hurt::Barrier : Hurt::Virus;
                 virus.pushOutFrom(player.x, player.y);
                 virus.vx *= -1.0f;
                 virus.vy *= -1.0f;
@@ -194,6 +196,7 @@ static void updateShots(float dt) {
         if (shot.kind == ProjectileKind::HopperShot && dropChain()) reportedSounds.report(Sound::ChainDropped);
         loseHealth(shotDamage);
         reportedSounds.report(Sound::CraftShot);
+        lastHurt = Hurt::Shot;
         shot.burst();
     }
 }

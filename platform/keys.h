@@ -40,4 +40,5 @@ constexpr int keyM = 'M';
 constexpr int keyN = 'N';  // sound off and on: the loop's, not the rules'
 constexpr int keyP = 'P';
 constexpr int keyS = 'S';
+constexpr int keyU = 'U';  // music off and on: the loop's, like N
 constexpr int keyW = 'W';

@@ -17,6 +17,10 @@ float previousReading = 0;
 
 static int64_t clockStart = 0;
 static float clockTick = 0;
+static int64_t lastCount = 0;      // the counter at the last reading
+static int64_t tickCount = 0;      // ... at the last tick's reading
+static int64_t tickStepCount = 0;  // counts between the last two ticks
+static bool held = false;
 
 void timerStart() {
     clockTick = fallbackTick;
@@ -26,11 +30,27 @@ void timerStart() {
         clockStart = platform->counter();
     }
     previousReading = 0;
+    lastCount = tickCount = clockStart;
+    tickStepCount = 0;
+    held = false;
 }
 
 float timerElapsed() {
-    int64_t steps = platform->counter() - clockStart;
+    lastCount = platform->counter();
+    int64_t steps = lastCount - clockStart;
     return float(steps) * clockTick;
+}
+
+void holdFrameClock() { held = true; }
+
+// After a hold the clock starts later by the time held, less one ordinary step. A gap no longer
+// than the last step is left alone, so a hold that took no time changes no reading at all.
+static float resumedReading(float now) {
+    held = false;
+    const int64_t gap = lastCount - tickCount;
+    if (gap <= tickStepCount) return now;
+    clockStart += gap - tickStepCount;
+    return float(lastCount - clockStart) * clockTick;
 }
 
 void tickFrameDelta() {
@@ -38,7 +58,10 @@ void tickFrameDelta() {
 
     // Spin, never sleep: the step must not be zero, and a sleep would cost a frame.
     float now = timerElapsed();
+    if (held) now = resumedReading(now);
     while (now == previousReading) now = timerElapsed();
+    tickStepCount = lastCount - tickCount;
+    tickCount = lastCount;
 
     float step = now - previousReading;
     if (step > longestStep) step = longestStep;

@@ -6,6 +6,7 @@
 
 #include "app/pad.h"
 #include "app/window.h"
+#include "flow/extras.h"
 #include "flow/states.h"
 #include "platform/keys.h"
 #include "support/fake_platform.h"
@@ -33,6 +34,7 @@ protected:
 };
 
 // Every button in every state: the one flag it sets, and nothing left behind once it is let go.
+// In play Start is the pause key, an addition: as designed it does nothing there.
 TEST_F(Pad, eachButtonSetsItsKeyForTheStateAndItsReleaseClearsIt) {
     using enum PadButton;
     using enum GameState;
@@ -40,7 +42,7 @@ TEST_F(Pad, eachButtonSetsItsKeyForTheStateAndItsReleaseClearsIt) {
         GameState state;
         int start, back;
     } screens[] = {
-        {Menu, keyP, noKey},       {Help, keyP, keyM},     {Controls, keyP, keyM},         {Playing, noKey, noKey},
+        {Menu, keyP, noKey},       {Help, keyP, keyM},     {Controls, keyP, keyM},         {Playing, keyPause, noKey},
         {GameOver, noKey, keyM},   {LevelCompleted, keyC, noKey}, {GameCompleted, noKey, keyM},
     };
     for (const auto& screen : screens) {
@@ -65,6 +67,13 @@ TEST_F(Pad, eachButtonSetsItsKeyForTheStateAndItsReleaseClearsIt) {
             EXPECT_EQ(flagsDown(), 0);
         }
     }
+
+    extras.classic = true;
+    gameState = Playing;
+    down(firstPad, Start);
+    EXPECT_EQ(flagsDown(), 0) << "classic: Start does nothing in play";
+    up(firstPad, Start);
+    extras.classic = false;
 }
 
 // Start on the menu holds P; the screen it leads to must not turn its release into another key's.

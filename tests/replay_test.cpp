@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/window.h"
+#include "flow/pause.h"
 #include "flow/states.h"
 #include "game/animation.h"
 #include "game/orb.h"
@@ -114,10 +115,25 @@ private:
     uint32_t state_ = keySeed;
 };
 
-std::vector<std::string> checkpointsOfTheRun(bool withSound) {
+// With the additions on, the script's P in play pauses the game. The run resumes it at once, in
+// passes of its own that neither the hash nor the script's dice see, and the P key is left as
+// the script holds it: a run paused and resumed must be the recorded world, pass for pass.
+void resumeAtOnce(GameDriver& game, bool scriptHoldsP) {
+    game.release(keyP);
+    game.frames(1);  // a frame that sees the key up, so that the next press is a fresh one
+    game.press(keyP);
+    game.frames(1);  // the frame that resumes: it draws the scene as it stands
+    if (!scriptHoldsP) {
+        game.release(keyP);
+        game.settle();
+    }
+}
+
+std::vector<std::string> checkpointsOfTheRun(bool withSound, const Extras& additions = classicGame,
+                                             int* pausesResumed = nullptr) {
     GameDriver game;
     if (withSound) soundIntoFile("/dev/null");
-    if (!game.start(driverFrameSeconds, withSound)) return {"the game did not start"};
+    if (!game.start(driverFrameSeconds, withSound, additions)) return {"the game did not start"};
     if (withSound && !soundOpen()) return {"SDL's disk audio did not open"};
     ScriptDice dice;
     bool down[keyTableSize] = {};
@@ -135,6 +151,12 @@ std::vector<std::string> checkpointsOfTheRun(bool withSound) {
         }
         if (!game.pass()) return {"the loop ended at pass " + std::to_string(pass)};
         hashWorld(hash);
+        // The script's own key events still waiting come first: passes that handle an event
+        // draw no frame, so a pause makes no difference to them.
+        if (gamePaused() && !game.headless().hasQueuedEvents()) {
+            resumeAtOnce(game, down[keyP]);
+            if (pausesResumed) ++*pausesResumed;
+        }
         if (pass % checkpointPasses == 0) {
             char line[64];
             std::snprintf(line, sizeof line, "%d %016llx", pass, static_cast<unsigned long long>(hash.value()));
@@ -174,11 +196,15 @@ TEST(Replay, theSameKeysGiveTheSameWorldOnEveryPassAsTheRecordedRun) {
 }
 
 // The sound is mixed on its own thread from what the passes report: the world never hears of it.
-TEST(Replay, theRunWithTheSoundOpenGivesTheSameWorldOnEveryPass) {
+// Every addition is on too (lessons, the hit flash, the warning, the HUD's numbers, music, pauses
+// resumed as they come): they only look at the world.
+TEST(Replay, theRunWithTheSoundAndEveryAdditionOnGivesTheSameWorldOnEveryPass) {
     if (std::getenv("TARVENNA_REPLAY_RECORD")) GTEST_SKIP() << "the run without sound records";
-    const std::vector<std::string> run = checkpointsOfTheRun(true);
+    int pauses = 0;
+    const std::vector<std::string> run = checkpointsOfTheRun(true, everyAddition, &pauses);
     ASSERT_EQ(run.size(), size_t(replayPasses / checkpointPasses)) << run.front();
     expectTheRecordedRun(run);
+    EXPECT_GT(pauses, 0) << "the script never paused the game, so the pause went untested";
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "assets/tga.h"
 #include "flow/states.h"
 #include "game/animation.h"
+#include "game/notices.h"
 #include "game/orb.h"
 #include "game/player.h"
 #include "game/projectile.h"
@@ -55,7 +56,7 @@ static int keepLoaded(dl_phdr_info* info, size_t, void*) {
     return 0;
 }
 
-bool GameDriver::start(float frameSeconds, bool withSound) {
+bool GameDriver::start(float frameSeconds, bool withSound, const Extras& additions) {
     if (gameRunning) destroyWindow();
     gameRunning = false;
     stopSound();
@@ -73,6 +74,8 @@ bool GameDriver::start(float frameSeconds, bool withSound) {
     setGameRandomState(startRandomState);
     gameState = GameState::Menu;
     reportedSounds.clear();
+    extras = additions;
+    lastHurt = Hurt::Nothing;
 
     makeSoundEffects();  // as runGame does at start
     if (withSound) headlessPlatform->startSound();

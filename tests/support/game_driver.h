@@ -5,10 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "flow/extras.h"
 #include "platform/headless/platform_headless.h"
 #include "support/gl_context.h"
 
 constexpr float driverFrameSeconds = 1.0f / 60.0f;  // what every frame takes unless start() is told otherwise
+
+// The game exactly as designed, and with every addition on and nothing taught yet.
+inline constexpr Extras classicGame = [] {
+    Extras classic;
+    classic.classic = true;
+    return classic;
+}();
+inline constexpr Extras everyAddition = {};
 
 // The game is one set of globals, so there is one driver at a time; a test's fixture holds it.
 // Nothing here allocates once the game runs: the allocation test drives the loop with it.
@@ -20,7 +29,9 @@ public:
     // whole frame step: every frame takes exactly frameSeconds. With sound, the audio is opened
     // first, as the game opens it (see soundIntoFile). False if the scene could not be
     // initialised (Data/ missing?).
-    bool start(float frameSeconds = driverFrameSeconds, bool withSound = false);
+    // The additions are as `additions` says: the game as designed unless a test asks for more.
+    bool start(float frameSeconds = driverFrameSeconds, bool withSound = false,
+               const Extras& additions = classicGame);
     bool running() const;
     HeadlessPlatform& headless();
 

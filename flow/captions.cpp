@@ -1,0 +1,83 @@
+// captions.cpp -- the additions' picture of words and digits, and drawing from it
+#include "flow/captions.h"
+
+#include <GL/gl.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "assets/textures.h"
+#include "assets/tga.h"
+#include "flow/frame.h"
+
+constexpr const char* captionsFile = "extras.tga";
+
+static GLuint captionsTexture = 0;  // 0: no picture, nothing is drawn
+static bool missingSaid = false;    // a missing picture is said once a run, not at every window
+
+void loadCaptions() {
+    captionsTexture = 0;  // a new window's context: the old name names nothing
+    char path[PATH_MAX];
+    const int length = std::snprintf(path, sizeof path, "%s/%s", pictureFolder, captionsFile);
+    if (length < 0 || length >= int(sizeof path)) return;
+
+    // Missing, the game plays without the words; present but spoiled, the reader says why in its box.
+    if (FILE* file = std::fopen(path, "rb")) {
+        std::fclose(file);
+    } else {
+        if (!missingSaid) std::fprintf(stderr, "tarvenna: %s is missing; the hints and the HUD's numbers are left out\n", path);
+        missingSaid = true;
+        return;
+    }
+    TextureImage image;
+    if (!readTgaFile(image, path)) return;
+
+    glGenTextures(1, &captionsTexture);
+    glBindTexture(GL_TEXTURE_2D, captionsTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(image.format), GLsizei(image.width), GLsizei(image.height), 0, image.format,
+                 GL_UNSIGNED_BYTE, image.pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    std::free(image.pixels);
+}
+
+bool captionsLoaded() { return captionsTexture != 0; }
+
+// One rectangle of the picture, scaled by scale from its natural size, its bottom left at (x, y).
+static void drawRect(const AtlasRect& rect, float x, float y, float scale) {
+    glBegin(GL_QUADS);
+    glTexCoord2f(rect.s0, rect.t0);
+    glVertex2f(x, y);
+    glTexCoord2f(rect.s1, rect.t0);
+    glVertex2f(x + rect.width * scale, y);
+    glTexCoord2f(rect.s1, rect.t1);
+    glVertex2f(x + rect.width * scale, y + rect.height * scale);
+    glTexCoord2f(rect.s0, rect.t1);
+    glVertex2f(x, y + rect.height * scale);
+    glEnd();
+}
+
+void drawCaption(Caption caption, float centreX, float bottom, float height, float opacity) {
+    if (!captionsLoaded()) return;
+    const AtlasRect rect = captionRect(caption);
+    const float scale = height / rect.height;
+    glBindTexture(GL_TEXTURE_2D, captionsTexture);
+    glColor4f(1.0f, 1.0f, 1.0f, opacity);
+    drawRect(rect, centreX - rect.width * scale / 2, bottom, scale);
+}
+
+void drawCaptionText(const char* text, float right, float bottom, float height) {
+    if (!captionsLoaded()) return;
+    const float scale = height / digitCell('0').rect.height;
+    glBindTexture(GL_TEXTURE_2D, captionsTexture);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    float pen = right - digitStringWidth(text) * scale;
+    for (const char* c = text; *c != '\0'; c++) {
+        const DigitCell cell = digitCell(*c);
+        if (cell.advance == 0.0f) continue;
+        const float centre = pen + cell.advance * scale / 2;
+        drawRect(cell.rect, centre - cell.rect.width * scale / 2, bottom, scale);
+        pen += cell.advance * scale;
+    }
+}

@@ -1,0 +1,15 @@
+// captions.h -- the additions' words and digits, cut from a picture of their own (Data/extras.tga)
+#pragma once
+
+#include "assets/extras_atlas.h"
+
+// Reads the picture and makes its texture, for a new window. Without it (a missing or spoiled
+// file: one line on stderr) the additions simply draw no words. Needs a current context.
+void loadCaptions();
+bool captionsLoaded();
+
+// Drawn in the 640 x 480 frame (the model-view current and set up for it), at their own
+// proportions, height units tall, with the given opacity.
+void drawCaption(Caption caption, float centreX, float bottom, float height, float opacity);
+// Digits, '%' and '/' (others are skipped), ending at right.
+void drawCaptionText(const char* text, float right, float bottom, float height);

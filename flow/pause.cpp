@@ -1,0 +1,34 @@
+// pause.cpp -- the pause switch and its keys
+#include "flow/pause.h"
+
+#include "flow/extras.h"
+#include "flow/states.h"
+#include "platform/keys.h"
+
+static bool paused = false;
+static bool pauseKeyLatch = true;  // a pause key was down at the last frame: a switch needs a fresh press
+
+static bool pauseKeyDown() { return keyDown[keyP] || keyDown[keyPause]; }
+
+bool gamePaused() { return paused; }
+
+void updatePause(bool wasPlaying) {
+    const bool down = pauseKeyDown();
+    const bool freshPress = down && !pauseKeyLatch;
+    pauseKeyLatch = down;
+    // Leaving play (a lost game, the window toggle's new scene) leaves nothing paused behind.
+    if (gameState != GameState::Playing || !extras.additions()) {
+        paused = false;
+        return;
+    }
+    if (freshPress && wasPlaying) paused = !paused;
+}
+
+void pauseForFocusLoss() {
+    if (gameState == GameState::Playing && extras.additions() && extras.pauseOnFocusLoss) paused = true;
+}
+
+void forgetPause() {
+    paused = false;
+    pauseKeyLatch = true;
+}

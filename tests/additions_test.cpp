@@ -1,0 +1,306 @@
+// additions_test.cpp -- pause, lessons, the hit flash, the warning and the HUD's numbers through the real loop
+//
+// Each addition is seen where a player sees it: in the frame the loop draws (headless, on real
+// OpenGL) or in what a pass reports for the ear. Classic turns every one of them off.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "app/window.h"
+#include "flow/extras.h"
+#include "flow/feel.h"
+#include "flow/lessons.h"
+#include "flow/pause.h"
+#include "flow/states.h"
+#include "game/animation.h"
+#include "game/orb.h"
+#include "game/player.h"
+#include "game/projectile.h"
+#include "game/sounds.h"
+#include "game/virus.h"
+#include "platform/keys.h"
+#include "support/game_driver.h"
+#include "world/level.h"
+
+namespace {
+
+constexpr float stageX = 1000.0f;  // a wide stretch of the first tunnel
+constexpr int viewWidth = 800;     // the first window
+constexpr int viewHeight = 600;
+constexpr float frameToView = 800.0f / 640.0f;
+constexpr int lessonBandBottom = 40;  // frame units: where a lesson line stands, above the bars
+constexpr int lessonBandTop = 54;
+constexpr int inkLevel = 200;         // a caption's letters are near white
+
+// What the world is, as far as a pause must keep it: the craft, the camera, the bodies, the clocks.
+std::vector<uint8_t> worldBytes() {
+    std::vector<uint8_t> bytes;
+    auto add = [&bytes](const void* data, size_t size) {
+        const auto* at = static_cast<const uint8_t*>(data);
+        bytes.insert(bytes.end(), at, at + size);
+    };
+    add(&player, sizeof player);
+    add(&currentLevel.cameraX, sizeof currentLevel.cameraX);
+    add(&currentLevel.cameraY, sizeof currentLevel.cameraY);
+    for (int i = 0; i < currentLevel.orbCount; i++) add(&currentLevel.orbAt(i), sizeof(Orb));
+    for (int i = 0; i < currentLevel.virusCount; i++) add(&currentLevel.virusAt(i), sizeof(Virus));
+    add(projectiles, sizeof projectiles);
+    add(&animTimer, sizeof animTimer);
+    add(&animFrame, sizeof animFrame);
+    return bytes;
+}
+
+// Near-white pixels in the frame's rows bottom to top (frame units), over the whole width.
+int inkBetween(const std::vector<uint8_t>& picture, int bottom, int top) {
+    int ink = 0;
+    for (int y = int(float(bottom) * frameToView); y < int(float(top) * frameToView); y++)
+        for (int x = 0; x < viewWidth; x++) {
+            const Colour c = pixelOf(picture, viewWidth, x, y);
+            if (c.r > inkLevel && c.g > inkLevel && c.b > inkLevel) ink++;
+        }
+    return ink;
+}
+
+class Additions : public ::testing::Test {
+protected:
+    // Play starts with the craft alone in the middle of a wide stretch, and nothing taught.
+    void startPlaying(const Extras& additions = everyAddition) {
+        ASSERT_TRUE(game.start(driverFrameSeconds, false, additions));
+        game.play();
+        game.clearStage();
+        middleY = (currentLevel.floorAt(stageX) + currentLevel.ceilingAt(stageX)) / 2;
+        currentLevel.cameraX = stageX;
+        currentLevel.cameraY = middleY;
+        player.x = stageX;
+        player.y = middleY;
+        game.frames(1);  // a frame that sees the P that led into play let go
+    }
+
+    // A Drifter right on the craft: the next step costs health.
+    void virusOnTheCraft() {
+        Virus& drifter = currentLevel.virusAt(0);
+        drifter = Virus(VirusKind::Drifter, player.x + 2.0f, player.y, 0.0f);
+        drifter.activate();
+    }
+
+    GameDriver game;
+    float middleY = 0.0f;
+};
+
+TEST_F(Additions, pStopsTheWorldUnderPausedAndPResumesItWhileThePThatLedIntoPlayPausesNothing) {
+    startPlaying();
+    EXPECT_FALSE(gamePaused()) << "the P that led from the menu into play";
+    game.frames(3);
+    const std::vector<uint8_t> moving = game.readPicture();
+
+    game.tap(keyP);
+    ASSERT_TRUE(gamePaused());
+    const std::vector<uint8_t> held = worldBytes();
+    game.press(keyD);  // steering while paused reaches nothing
+    EXPECT_EQ(game.frames(30), 30);
+    EXPECT_EQ(worldBytes(), held);
+    const std::vector<uint8_t> paused = game.readPicture();
+    EXPECT_GT(inkBetween(paused, 214, 300), 500) << "\"Paused\" and its keys over the scene";
+    // The veil dims the scene: the tunnel's middle is darker than in play.
+    const Colour before = pixelOf(moving, viewWidth, viewWidth / 4, viewHeight * 3 / 4);
+    const Colour after = pixelOf(paused, viewWidth, viewWidth / 4, viewHeight * 3 / 4);
+    EXPECT_LT(after.r + after.g + after.b, before.r + before.g + before.b);
+
+    game.release(keyD);
+    game.tap(keyP);
+    game.frames(1);
+    EXPECT_FALSE(gamePaused());
+    EXPECT_NE(worldBytes(), held) << "the world moves again";
+}
+
+TEST_F(Additions, thePauseKeyAndAWindowThatLosesTheKeyboardPauseButNotInClassicOrWhenSwitchedOff) {
+    struct Case {
+        const char* what;
+        bool classic;
+        bool onFocusLoss;
+        bool byFocus;  // else the Pause key
+        bool paused;
+    };
+    const Case cases[] = {
+        {"the Pause key", false, true, false, true},
+        {"losing the keyboard", false, true, true, true},
+        {"losing the keyboard, switched off", false, false, true, false},
+        {"the Pause key in classic", true, true, false, false},
+        {"losing the keyboard in classic", true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        Extras additions = everyAddition;
+        additions.classic = c.classic;
+        additions.pauseOnFocusLoss = c.onFocusLoss;
+        startPlaying(additions);
+        if (c.byFocus) game.headless().queueEvent({EventType::FocusLost});
+        else game.tap(keyPause);
+        game.frames(2);
+        EXPECT_EQ(gamePaused(), c.paused) << c.what;
+    }
+}
+
+TEST_F(Additions, whilePausedEscapeStillEndsTheGameAndF1StillTogglesTheWindowIntoTheMenu) {
+    startPlaying();
+    game.tap(keyP);
+    ASSERT_TRUE(gamePaused());
+    game.headless().answer = MessageAnswer::Yes;  // the windowed one the toggle offers
+    game.tap(keyF1);
+    EXPECT_EQ(gameState, GameState::Menu);
+    EXPECT_FALSE(gamePaused());
+
+    startPlaying();
+    game.tap(keyP);
+    game.press(keyEscape);
+    game.frames(1);
+    EXPECT_FALSE(game.running());
+    EXPECT_EQ(game.exitCode(), 0);
+}
+
+TEST_F(Additions, aHitFlashesTheCraftRedAndTheFlashFades) {
+    startPlaying();
+    game.frames(1);
+    const int cx = viewWidth / 2, cy = viewHeight / 2;
+    auto redness = [&](const std::vector<uint8_t>& picture) {
+        int sum = 0;
+        for (int y = cy - 12; y < cy + 12; y++)
+            for (int x = cx - 12; x < cx + 12; x++) {
+                const Colour c = pixelOf(picture, viewWidth, x, y);
+                sum += int(c.r) - int(c.g);
+            }
+        return sum;
+    };
+    // The camera is on the craft: the craft is drawn at the middle of the view.
+    currentLevel.cameraX = player.x;
+    currentLevel.cameraY = player.y;
+    game.frames(1);
+    const int calm = redness(game.readPicture());
+
+    virusOnTheCraft();
+    const float healthBefore = player.health;
+    game.frames(2);  // the step that hits, then a frame that shows it
+    ASSERT_LT(player.health, healthBefore);
+    EXPECT_GT(craftFlash(), 0.5f);
+    EXPECT_GT(redness(game.readPicture()), calm + 5000) << "the craft glows red";
+
+    game.clearStage();
+    game.frames(60);
+    EXPECT_EQ(craftFlash(), 0.0f) << "gone within a second";
+}
+
+TEST_F(Additions, underAQuarterOfHealthASoftWarningSoundsAboutOnceASecondAndNotAbove) {
+    startPlaying();
+    auto warningsIn = [&](int frames) {
+        int warnings = 0;
+        for (int i = 0; i < frames; i++) {
+            reportedSounds.clear();
+            feelStep(player.health, driverFrameSeconds);
+            for (int j = 0; j < reportedSounds.count(); j++) warnings += reportedSounds.at(j) == Sound::LowHealth;
+        }
+        return warnings;
+    };
+    player.health = 0.5f;
+    EXPECT_EQ(warningsIn(300), 0);
+    player.health = 0.2f;
+    const int inFiveSeconds = warningsIn(300);
+    EXPECT_GE(inFiveSeconds, 4);
+    EXPECT_LE(inFiveSeconds, 6);
+}
+
+TEST_F(Additions, theHudShowsTheVirusesLeftAndTheHealthInNumbersOnlyWithTheAdditions) {
+    for (const bool classic : {false, true}) {
+        Extras additions = everyAddition;
+        additions.classic = classic;
+        startPlaying(additions);
+        game.frames(1);
+        const std::vector<uint8_t> picture = game.readPicture();
+        // The bars' right ends, where the numbers stand.
+        int ink = 0;
+        for (int y = 0; y < int(32 * frameToView); y++)
+            for (int x = int(560 * frameToView); x < viewWidth; x++) {
+                const Colour c = pixelOf(picture, viewWidth, x, y);
+                if (c.r > inkLevel && c.g > inkLevel && c.b > inkLevel) ink++;
+            }
+        if (classic) EXPECT_EQ(ink, 0) << "classic: the bars alone";
+        else EXPECT_GT(ink, 100) << "the numbers over the bars' ends";
+    }
+}
+
+TEST_F(Additions, aNewcomerIsTaughtInTheBandUnderTheTunnelOneLessonAtATimeAndEachIsRemembered) {
+    startPlaying();
+    // The first lesson comes within a second and stands in the band, which the tunnel never reaches.
+    Lesson lesson;
+    float opacity;
+    game.frames(60);
+    ASSERT_TRUE(lessonShowing(lesson, opacity));
+    game.frames(30);
+    const std::vector<uint8_t> picture = game.readPicture();
+    EXPECT_GT(inkBetween(picture, lessonBandBottom, lessonBandTop), 300);
+
+    // Lessons shown to their end are taught, and do not come again.
+    game.frames(20 * 60);
+    const uint32_t taught = extras.lessonsTaught;
+    EXPECT_NE(taught, 0u);
+    for (int i = 0; i < 10 * 60; i++) {
+        game.frames(1);
+        const bool showing = lessonShowing(lesson, opacity);
+        ASSERT_FALSE(showing && extras.taught(lesson)) << int(lesson) << " again";
+    }
+
+    // Hints off, or classic: no line at all.
+    for (const bool classic : {false, true}) {
+        Extras additions = everyAddition;
+        additions.hints = classic;
+        additions.classic = classic;
+        startPlaying(additions);
+        game.frames(90);
+        EXPECT_FALSE(lessonShowing(lesson, opacity));
+        EXPECT_EQ(inkBetween(game.readPicture(), lessonBandBottom, lessonBandTop), 0);
+    }
+}
+
+TEST_F(Additions, aLessonAlreadyTaughtIsNeverShownAgain) {
+    Extras additions = everyAddition;
+    additions.lessonsTaught = ~0u;
+    startPlaying(additions);
+    game.frames(120);
+    Lesson lesson;
+    float opacity;
+    EXPECT_FALSE(lessonShowing(lesson, opacity));
+}
+
+TEST_F(Additions, aBarrierInViewTakesTheLineFromALessonOfLessUrgencyOnceThatHasBeenRead) {
+    Extras additions = everyAddition;
+    additions.lessonsTaught = ~(1u << int(Lesson::Collect) | 1u << int(Lesson::Barrier));
+    startPlaying(additions);
+    game.frames(3 * 60);  // the line to take an orb has been read
+    Virus& barrier = currentLevel.virusAt(1);
+    barrier = Virus(VirusKind::Barrier, player.x + 200.0f, player.y, 0.0f);
+    barrier.activate();
+    player.y = middleY;
+    game.frames(2);
+    Lesson lesson;
+    float opacity;
+    ASSERT_TRUE(lessonShowing(lesson, opacity));
+    EXPECT_EQ(lesson, Lesson::Barrier);
+}
+
+TEST_F(Additions, gameOverShowsATipOnlyWithTheAdditions) {
+    for (const bool classic : {false, true}) {
+        Extras additions = everyAddition;
+        additions.classic = classic;
+        startPlaying(additions);
+        player.health = 0.001f;
+        virusOnTheCraft();
+        game.frames(2);
+        ASSERT_EQ(gameState, GameState::GameOver);
+        // The Game Over picture's lowest rows are the tip's.
+        const int ink = inkBetween(game.readPicture(), 24, 38);
+        if (classic) EXPECT_LT(ink, 50);
+        else EXPECT_GT(ink, 300);
+    }
+}
+
+}  // namespace
