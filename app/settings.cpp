@@ -21,6 +21,7 @@ constexpr const char* temporarySuffix = ".XXXXXX";
 constexpr std::string_view blanks = " \t\r";
 constexpr char commentMark = '#';
 constexpr char listSeparator = ',';
+constexpr std::string_view writtenSeparator = ", ";
 constexpr const char* lessonsKey = "lessons-taught";
 
 // The on/off switches, by the key the file keeps each under.
@@ -41,7 +42,7 @@ static std::string keptPath;  // where saveSettings writes; "" until loadSetting
 // damage: they are left alone, and written back as they were, so that going back to an older game
 // for a while loses nothing of the newer one's.
 static std::string newerLines;    // whole "key = value" lines, each with its newline
-static std::string newerLessons;  // ",name" for each lesson name not in lessonNames
+static std::string newerLessons;  // ", name" for each lesson name not in lessonNames
 static bool classicInFile = false;          // the file's own classic, which --classic leaves alone
 static bool classicOnlyThisRun = false;     // --classic was given
 static bool saveFailureSaid = false;        // a file that cannot be written is said once a run
@@ -120,8 +121,9 @@ static bool readLessons(std::string_view list, uint32_t& taught, std::string& ne
         while (lesson < lessonKinds && name != lessonNames[lesson]) lesson++;
         if (lesson < lessonKinds) {
             taught |= 1u << lesson;
-        } else if (newer.find(std::string(1, listSeparator).append(name)) == std::string::npos) {
-            newer.append(1, listSeparator).append(name);
+        } else {
+            const std::string entry = std::string(writtenSeparator).append(name);
+            if (newer.find(entry) == std::string::npos) newer.append(entry);
         }
     }
     return true;
@@ -171,12 +173,12 @@ static std::string settingsText() {
         if (entry.value == &Extras::classic && classicOnlyThisRun) on = classicInFile;
         text.append(entry.key).append(" = ").append(on ? "on" : "off").append("\n");
     }
-    std::string lessons;  // ",name" for each, the first comma dropped below
+    std::string lessons;  // ", name" for each, the first separator dropped below
     for (int lesson = 0; lesson < lessonKinds; lesson++)
-        if (extras.taught(Lesson(lesson))) lessons.append(1, listSeparator).append(lessonNames[lesson]);
+        if (extras.taught(Lesson(lesson))) lessons.append(writtenSeparator).append(lessonNames[lesson]);
     lessons.append(newerLessons);
     text.append(lessonsKey).append(" =");
-    if (!lessons.empty()) text.append(" ").append(lessons, 1);
+    if (!lessons.empty()) text.append(" ").append(lessons, writtenSeparator.size());
     text.append("\n").append(newerLines);
     return text;
 }
