@@ -16,7 +16,7 @@
 constexpr const char* settingsUnderConfig = "/tarvenna/settings";
 constexpr const char* configUnderHome = "/.config";
 constexpr mode_t folderMode = 0700;  // the settings are the player's own business
-constexpr size_t mostSettingsBytes = 16384;  // a hundred times what the game writes: past it, not ours
+constexpr size_t mostSettingsBytes = 16384;  // fifty times what the game writes: past it, not ours
 constexpr const char* temporarySuffix = ".XXXXXX";
 constexpr std::string_view blanks = " \t\r";
 constexpr char commentMark = '#';
@@ -243,6 +243,16 @@ static bool replaceFile(const std::string& path, const std::string& text, std::s
     return true;
 }
 
+// A settings file that is a link (into a folder of dotfiles, say) stays one: the new file replaces
+// the file the link leads to, beside it. A path to nothing yet is written as it is.
+static std::string fileBehindLinks(const std::string& path) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    const std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
 // ---- what the header declares ----
 
 std::string settingsPath() {
@@ -292,7 +302,7 @@ void classicForThisRun() {
 void saveSettings() {
     if (keptPath.empty()) return;
     std::string why;
-    if (replaceFile(keptPath, settingsText(), why) || saveFailureSaid) return;
+    if (replaceFile(fileBehindLinks(keptPath), settingsText(), why) || saveFailureSaid) return;
     std::fprintf(stderr, "tarvenna: %s: the settings are not kept: %s\n", keptPath.c_str(), why.c_str());
     saveFailureSaid = true;
 }

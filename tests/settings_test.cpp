@@ -231,6 +231,21 @@ TEST_F(Settings, theFolderIsMadePrivateWithItsParentsAndHoldsNoTemporaryAfterASa
     }
 }
 
+TEST_F(Settings, aSettingsFileThatIsALinkStaysOneAndItsTargetIsWritten) {
+    const fs::path target = folder / "dotfiles" / "tarvenna-settings";
+    fs::create_directory(target.parent_path());
+    write(target, "sound = off\n");
+    fs::create_symlink(target, path);
+    load();
+    extras.music = false;
+    EXPECT_EQ(save(), "");
+    EXPECT_TRUE(fs::is_symlink(path));
+    load();
+    EXPECT_FALSE(extras.sound);
+    EXPECT_FALSE(extras.music);
+    EXPECT_EQ(namesIn(target.parent_path()), std::vector<std::string>{"tarvenna-settings"});
+}
+
 TEST_F(Settings, aWriteThatFailsHalfwayLeavesTheOldFileAsItWas) {
     const std::string before = "# mine\nsound = off\n";
     write(path, before);
