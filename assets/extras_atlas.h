@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <iterator>
 
-// The atlas is made from art/extras.svg; a rectangle moved there moves here too, and
-// tests/pictures_test.py checks that every rectangle below holds its own ink and none of a
+// The atlas is made from art/extras.svg; a rectangle moved there moves here too. The picture
+// check (tools/pictures/check-pictures.py) and tests/extras_atlas_test.cpp, which samples the
+// file as the game's textures do, check that every rectangle holds its own ink and none of a
 // neighbour's. The picture is listed in assets/extras.def, not among the design's ten.
 
 enum class Caption : uint8_t {

@@ -107,17 +107,10 @@ def drawn_cells():
             game_pictures.picture(game_pictures.BUTTONS).file: buttons}
 
 
-def texture_rect(box, width, height):
-    """(s0, s1, t0, t1) of an atlas box given from the top of its SVG, as assets/extras_atlas.h's
-    atlasRect turns it: t = 0 is the first row stored, the bottom of the SVG."""
-    return (box.x / width, (box.x + box.width) / width,
-            (height - box.y - box.height) / height, (height - box.y) / height)
-
-
 def atlas_boxes():
     """file -> the texture rectangles (label, s0, s1, t0, t1) of the additions' atlas."""
     atlas = game_pictures.picture(game_pictures.EXTRAS)
-    return {atlas.file: [(box.label, *texture_rect(box, atlas.width, atlas.height))
+    return {atlas.file: [(box.label, *box.texture_rect(atlas.width, atlas.height))
                          for box in game_pictures.extras_boxes()]}
 
 

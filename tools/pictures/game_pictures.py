@@ -249,6 +249,19 @@ class AtlasBox(NamedTuple):
     y: int
     width: int
     height: int
+    advance: int = 0  # a cell's: pixels the pen moves on past its character
+
+    def texture_rect(self, picture_width, picture_height):
+        """(s0, s1, t0, t1) as assets/extras_atlas.h's atlasRect turns the box: t = 0 is the first
+        row stored, the bottom of the SVG."""
+        return (self.x / picture_width, (self.x + self.width) / picture_width,
+                (picture_height - self.y - self.height) / picture_height,
+                (picture_height - self.y) / picture_height)
+
+
+def extras_pixels_per_unit():
+    """Pixels of the atlas to a unit of the frame, at the texts' natural size."""
+    return needed(constants(EXTRAS_ATLAS), EXTRAS_ATLAS, "extrasPixelsPerUnit")[0]
 
 
 def extras_boxes():
@@ -272,8 +285,12 @@ def extras_boxes():
     chars = re.search(r'\bconstexpr\s+char\s+digitCellChars\[\]\s*=\s*"([^"]*)"', text)
     if not chars:
         fail(path, "no digitCellChars")
-    width, height, top = needed(constants(path), path, "digitCellWidth", "digitCellHeight", "digitCellTop")
-    boxes += [AtlasBox(f"cell {c}", i * width, top, width, height) for i, c in enumerate(chars.group(1))]
+    width, height, top, advances = needed(constants(path), path, "digitCellWidth", "digitCellHeight",
+                                          "digitCellTop", "digitAdvancePixels")
+    if len(advances) != len(chars.group(1)):
+        fail(path, "an advance for every cell, and no more")
+    boxes += [AtlasBox(f"cell {c}", i * width, top, width, height, advances[i])
+              for i, c in enumerate(chars.group(1))]
     return boxes
 
 
