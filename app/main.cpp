@@ -1,4 +1,5 @@
-// main.cpp -- the entry point: reads the command line, finds the pictures, installs the SDL platform, runs the game
+// main.cpp -- the entry point: reads the command line and the settings, finds the pictures, installs the SDL
+// platform, runs the game
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -6,6 +7,7 @@
 #include <string>
 
 #include "app/loop.h"
+#include "app/settings.h"
 #include "assets/textures.h"
 #include "platform/sdl/platform_sdl.h"
 #include "platform/signals.h"
@@ -15,9 +17,14 @@ constexpr const char* dataEquals = "--data=";
 constexpr size_t dataEqualsLength = std::char_traits<char>::length(dataEquals);
 
 static const char usage[] =
-    "Usage: tarvenna [--data DIR] [--uncapped] [--present-log FILE]\n"
+    "Usage: tarvenna [--fullscreen | --windowed] [--classic] [--data DIR]\n"
+    "                [--uncapped] [--present-log FILE]\n"
     "Steer a craft through a tunnel, collect orbs and throw them at viruses.\n"
     "\n"
+    "  --fullscreen        start full screen without asking\n"
+    "  --windowed          start in a window without asking (of the two, the last wins)\n"
+    "  --classic           this run only, the game as first made: silent, the bare HUD,\n"
+    "                      none of the additions\n"
     "  --data DIR          read the ten pictures from DIR instead of the installed ones\n"
     "  --uncapped          draw frames as fast as the machine can, even where the display\n"
     "                      shows only some of them\n"
@@ -25,7 +32,9 @@ static const char usage[] =
     "  --help              show this and end\n"
     "  --version           show the version and end\n"
     "\n"
-    "The game asks at start whether to run full screen. See tarvenna(6).\n";
+    "Without --fullscreen or --windowed the game asks at start whether to run full screen.\n"
+    "The settings are kept in ~/.config/tarvenna/settings ($XDG_CONFIG_HOME/tarvenna/ if set).\n"
+    "See tarvenna(6).\n";
 
 static bool isFolder(const std::string& path) {
     struct stat info;
@@ -53,6 +62,7 @@ static std::string pictureFolderToUse() {
 int main(int argc, char** argv) {
     static std::string folder;  // pictureFolder points into it for the whole run
     bool uncapped = false;
+    bool classic = false;
     const char* presentLog = nullptr;
     for (int i = 1; i < argc; i++) {
         const char* option = argv[i];
@@ -68,6 +78,12 @@ int main(int argc, char** argv) {
             folder = argv[++i];
         } else if (std::strncmp(option, dataEquals, dataEqualsLength) == 0 && option[dataEqualsLength] != '\0') {
             folder = option + dataEqualsLength;
+        } else if (std::strcmp(option, "--fullscreen") == 0) {
+            startWindow = StartWindow::FullScreen;
+        } else if (std::strcmp(option, "--windowed") == 0) {
+            startWindow = StartWindow::Windowed;
+        } else if (std::strcmp(option, "--classic") == 0) {
+            classic = true;
         } else if (std::strcmp(option, "--uncapped") == 0) {
             uncapped = true;
         } else if (std::strcmp(option, "--present-log") == 0 && i + 1 < argc) {
@@ -78,6 +94,10 @@ int main(int argc, char** argv) {
             return usageStatus;
         }
     }
+
+    // After --help and --version, which leave the file alone; --classic then wins over it for this run.
+    loadSettings(settingsPath());
+    if (classic) classicForThisRun();
 
     // Ending signals are the game's own, so that they close it cleanly, also while a box is up.
     endOnSignals();

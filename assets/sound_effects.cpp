@@ -13,6 +13,13 @@ constexpr float shotLevel = 0.06f;   // a virus fired: a Spinner does so three t
 constexpr float tuneLevel = 0.18f;   // each note of the level's and the game's tunes
 constexpr float chordLevel = 0.1f;   // each of three notes held together
 constexpr float tickLevel = 0.15f;   // a key on a screen
+constexpr float warningLevel = 0.09f;  // low health, over and over: heard, never nagging
+
+// ---- the noise's colour: the share of each new sample a one-pole low-pass lets through ----
+
+constexpr float hissColour = 0.35f;    // takes the hiss off
+constexpr float airColour = 0.85f;     // bright air over a success
+constexpr float crunchColour = 0.06f;  // only the low rumble: the crunch of a hurt
 
 // ---- pitches, equal temperament ----
 
@@ -26,6 +33,8 @@ constexpr float noteG5 = 783.99f;
 constexpr float noteC6 = 1046.5f;
 constexpr float noteE6 = 1318.51f;
 constexpr float noteG6 = 1567.98f;
+constexpr float pingLift = 1.01f;      // a strike's ping lifts a little as it rings
+constexpr float bellPartial = 2.76f;   // a struck bar's first overtone over its fundamental
 constexpr float tuneSag = 0.985f;   // a tune's note sinks this much over its length, to sound played
 constexpr float lastSag = 0.9f;     // the game-over tune's last note sinks further
 
@@ -41,6 +50,8 @@ struct Note {
     float level;   // peak
     float decay;   // seconds in which the note falls to 1/e of its peak
     float noise;   // share of the level that is noise instead of tone
+    float drive = 0.0f;          // 0: clean; above, the tone is overdriven that hard: a hurt's buzz
+    float noiseColour = hissColour;  // how much of the noise's top the low-pass keeps: low is a dull crunch
 };
 
 using enum Wave;
@@ -48,13 +59,24 @@ constexpr Note notes[] = {
     // sound                  start  length from    to      wave      level             decay  noise
     {Sound::OrbPickedUp,      0.0f,  0.07f, 880.0f, 1320.0f, Sine,     eventLevel,        0.05f, 0.0f},
     {Sound::OrbPickedUp,      0.05f, 0.11f, 1320.0f, 1760.0f, Sine,    eventLevel * 0.8f, 0.06f, 0.0f},
-    {Sound::OrbThrown,        0.0f,  0.2f,  700.0f, 220.0f,  Triangle, eventLevel * 0.8f, 0.1f,  0.35f},
-    {Sound::OrbStruck,        0.0f,  0.14f, 300.0f, 120.0f,  Sine,     eventLevel,        0.05f, 0.45f},
-    {Sound::VirusDestroyed,   0.0f,  0.5f,  520.0f, 60.0f,   Triangle, eventLevel,        0.18f, 0.3f},
-    {Sound::VirusDestroyed,   0.03f, 0.35f, 1040.0f, 130.0f, Sine,     eventLevel * 0.5f, 0.12f, 0.0f},
-    {Sound::CraftTouched,     0.0f,  0.22f, 160.0f, 80.0f,   Triangle, eventLevel,        0.08f, 0.25f},
-    {Sound::CraftShot,        0.0f,  0.25f, 440.0f, 180.0f,  Sine,     eventLevel,        0.09f, 0.4f},
-    {Sound::CraftShot,        0.0f,  0.12f, 90.0f,  60.0f,   Sine,     eventLevel * 0.6f, 0.06f, 0.0f},
+    // A success is bright and goes up or rings: a throw chirps upward, a strike pings, a virus
+    // destroyed pops into a rising chime.
+    {Sound::OrbThrown,        0.0f,  0.13f, 600.0f, 2000.0f, Triangle, eventLevel * 0.8f, 0.09f, 0.15f, 0.0f, airColour},
+    {Sound::OrbThrown,        0.02f, 0.11f, 1200.0f, 4000.0f, Sine,    eventLevel * 0.3f, 0.06f, 0.0f},
+    {Sound::OrbStruck,        0.0f,  0.2f,  noteE6, noteE6 * pingLift, Sine, eventLevel * 0.8f, 0.06f, 0.06f, 0.0f, airColour},
+    {Sound::OrbStruck,        0.0f,  0.1f,  noteE6 * bellPartial, noteE6 * bellPartial, Sine, eventLevel * 0.25f, 0.05f, 0.0f},
+    {Sound::OrbStruck,        0.0f,  0.1f,  noteE5, noteE5, Triangle,  eventLevel * 0.35f, 0.03f, 0.0f},
+    {Sound::VirusDestroyed,   0.0f,  0.04f, 300.0f, 900.0f,  Sine,     eventLevel * 0.6f, 0.02f, 0.0f},
+    {Sound::VirusDestroyed,   0.03f, 0.16f, noteG5, noteG5,  Sine,     eventLevel * 0.8f, 0.07f, 0.0f},
+    {Sound::VirusDestroyed,   0.1f,  0.16f, noteC6, noteC6,  Sine,     eventLevel * 0.8f, 0.07f, 0.0f},
+    {Sound::VirusDestroyed,   0.17f, 0.4f,  noteG6, noteG6,  Sine,     eventLevel * 0.9f, 0.14f, 0.0f},
+    {Sound::VirusDestroyed,   0.17f, 0.25f, noteG6 * 2.0f, noteG6 * 2.0f, Sine, eventLevel * 0.15f, 0.07f, 0.0f},
+    // A hurt is low, dull, overdriven and falls: a touch is a thud with a crunch, a shot a zap
+    // that buzzes down into a thud.
+    {Sound::CraftTouched,     0.0f,  0.24f, 150.0f, 45.0f,   Sine,     eventLevel,        0.09f, 0.0f, 5.0f},
+    {Sound::CraftTouched,     0.0f,  0.12f, 90.0f,  60.0f,   Triangle, eventLevel * 0.7f, 0.05f, 0.7f, 3.0f, crunchColour},
+    {Sound::CraftShot,        0.0f,  0.2f,  380.0f, 70.0f,   Triangle, eventLevel * 0.75f, 0.08f, 0.2f, 6.0f, crunchColour},
+    {Sound::CraftShot,        0.02f, 0.18f, 110.0f, 50.0f,   Sine,     eventLevel * 0.8f, 0.07f, 0.0f, 4.0f},
     {Sound::StalkerFired,     0.0f,  0.09f, 1100.0f, 700.0f, Triangle, shotLevel,         0.04f, 0.1f},
     {Sound::SpinnerFired,     0.0f,  0.06f, 1500.0f, 1300.0f, Sine,    shotLevel * 0.8f,  0.025f, 0.0f},
     {Sound::HopperFired,      0.0f,  0.1f,  500.0f, 800.0f,  Sine,     shotLevel,         0.05f, 0.0f},
@@ -77,11 +99,13 @@ constexpr Note notes[] = {
     {Sound::GameCompleted,    0.45f, 0.9f,  noteE6, noteE6 * tuneSag, Sine,  chordLevel, 0.4f,  0.0f},
     {Sound::GameCompleted,    0.45f, 0.9f,  noteG6, noteG6 * tuneSag, Sine,  chordLevel, 0.4f,  0.0f},
     {Sound::ScreenKey,        0.0f,  0.05f, 1200.0f, 1000.0f, Sine,    tickLevel,         0.02f, 0.0f},
+    // A soft, low heartbeat, lub-dub, that bears repeating every second.
+    {Sound::LowHealth,        0.0f,  0.12f, 110.0f, 82.0f,   Triangle, warningLevel,        0.05f, 0.0f},
+    {Sound::LowHealth,        0.18f, 0.14f, 92.0f,  69.0f,   Triangle, warningLevel * 0.8f, 0.06f, 0.0f},
 };
 
 constexpr float attackSeconds = 0.003f;   // quick, but not the click of a sample that jumps
 constexpr float releaseSeconds = 0.008f;  // every note fades to nothing at its end, for the same reason
-constexpr float noiseSmoothing = 0.35f;   // a one-pole low-pass takes the hiss off the noise
 constexpr uint32_t noiseSeed = 0x9E3779B9u;
 constexpr float twoPi = 6.28318530718f;
 
@@ -141,6 +165,12 @@ float waveAt(Wave wave, float phase) {  // phase in cycles, 0 to 1; both waves s
     return 1.0f - 4.0f * std::fabs(quarter - 0.5f);
 }
 
+// Overdriven into a soft square and back to the same peak: the odd harmonics of a buzz.
+float driven(float tone, float drive) {
+    if (drive <= 0.0f) return tone;
+    return std::tanh(drive * tone) / std::tanh(drive);
+}
+
 float envelopeAt(float t, float length, float decay) {
     if (t < attackSeconds) return t / attackSeconds;
     float level = std::exp(-(t - attackSeconds) / decay);
@@ -160,8 +190,8 @@ void addNote(const Note& note, int index, float* out) {
     float smoothed = 0.0f;
     for (int i = 0; i < frames; i++) {
         const float t = float(i) / float(soundRate);
-        smoothed += noiseSmoothing * (noise.next() - smoothed);
-        const float tone = waveAt(note.wave, float(phase));
+        smoothed += note.noiseColour * (noise.next() - smoothed);
+        const float tone = driven(waveAt(note.wave, float(phase)), note.drive);
         out[first + i] += note.level * envelopeAt(t, note.length, note.decay) *
                           ((1.0f - note.noise) * tone + note.noise * smoothed);
         phase += hz / double(soundRate);

@@ -310,14 +310,14 @@ BENCHMARK(framesAgainstFloors)->Unit(benchmark::kMillisecond)->UseManualTime();
 class SceneFloor {
 public:
     SceneFloor() {
-        for (const auto& entry : std::filesystem::directory_iterator("Data")) {
-            if (entry.path().extension() != ".tga") continue;
+        // The ten of assets/pictures.def, not every file in Data/: it also holds the additions' atlas.
+        for (const char* file : {
+#define PICTURE(field, file, ...) file,
+#include "assets/pictures.def"
+#undef PICTURE
+             }) {
             pictures_.emplace_back();
-            pictures_.back().path = entry.path().string();
-        }
-        if (pictures_.size() != size_t(textureSlots)) {
-            std::fprintf(stderr, "frame_bench: Data/ holds %zu pictures, not %d\n", pictures_.size(), textureSlots);
-            std::exit(1);
+            pictures_.back().path = std::string("Data/") + file;
         }
         size_t mostFile = 0;
         for (Picture& picture : pictures_) {

@@ -1,4 +1,4 @@
-// audio_test.cpp -- what the real loop plays, as SDL's disk driver writes it: sounds at their passes, N, no device, a late one
+// audio_test.cpp -- what the real loop plays, as SDL's disk driver writes it: sounds at their passes, N, no device, a late one, music
 //
 // The disk driver plays the real mix into a file at about a sound card's pace. The mix position
 // relates it to the passes: soundPassFrame says where a pass's sounds start, and after every
@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "assets/music.h"
 #include "assets/sound_effects.h"
 #include "flow/states.h"
 #include "game/orb.h"
@@ -32,6 +33,7 @@
 #include "game/virus.h"
 #include "platform/headless/platform_headless.h"
 #include "platform/keys.h"
+#include "platform/mixer.h"
 #include "platform/sdl/audio_sdl.h"
 #include "support/child.h"
 #include "support/game_driver.h"
@@ -340,6 +342,33 @@ TEST_F(SoundThroughAFifo, theGamePlaysSilentWhileTheDeviceOpensAndTheDeviceTakes
                                        << "switch came at " << help << ", N again at " << on << ")";
     EXPECT_LT(findClip(heard, Sound::ScreenKey, menu, menu).residual, matchedResidual)
         << "the key after the second N was not heard";
+}
+
+// A tune asked for while the device opens plays from the device's first buffer, faded in, at the
+// music's share; nullptr fades it out to silence.
+TEST_F(SoundThroughAFifo, musicAskedForWhileTheDeviceOpensPlaysOnceItComesAndStopsWhenAsked) {
+    struct Hush {
+        ~Hush() { platform->playMusic(nullptr); }  // the next test's device starts with none
+    } hush;
+    makeMusic();
+    const SoundClip tune = musicClip(Tune::Menu);
+    platform->playMusic(&tune);
+    EXPECT_EQ(game.frames(5), 5);
+    listen();
+    ASSERT_TRUE(soundOpen()) << "the device did not come once its FIFO had a reader";
+    const int64_t heardFrom = Mixer::musicFadeFrames, heardTo = heardFrom + matchFrames;
+    while (soundFramesMixed() < heardTo) heardPass();
+    platform->playMusic(nullptr);
+    const int64_t silentFrom = soundFramesMixed() + Mixer::musicFadeFrames;
+    while (soundFramesMixed() < silentFrom + matchFrames) heardPass();
+
+    const std::vector<int16_t> heard = recording();
+    ASSERT_GE(int64_t(heard.size()), silentFrom + matchFrames);
+    for (int64_t at = heardFrom; at < heardTo; at++) {
+        const int played = tune.samples[at] * int(Mixer::musicShare * 2) / 2;  // the share is a half
+        ASSERT_NEAR(heard[size_t(at)], played, 1) << "frame " << at;
+    }
+    for (int64_t at = silentFrom; at < int64_t(heard.size()); at++) ASSERT_EQ(heard[size_t(at)], 0) << "frame " << at;
 }
 
 // Nor does the thread that opens the device, while it waits.

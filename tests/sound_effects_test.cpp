@@ -1,10 +1,13 @@
-// sound_effects_test.cpp -- every effect is made, audible, short, levelled, repeatable, and they mix together
+// sound_effects_test.cpp -- every effect and tune is made, audible, levelled, repeatable; successes and hurts are told apart; the tunes loop
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <vector>
 
+#include "assets/music.h"
 #include "assets/sound_effects.h"
 #include "game/random.h"
 #include "platform/mixer.h"
@@ -37,6 +40,7 @@ constexpr Expected effects[] = {
     {Sound::GameOver, "GameOver", 0.12f, 0.4f, 1.5f},
     {Sound::GameCompleted, "GameCompleted", 0.12f, 0.4f, 1.5f},
     {Sound::ScreenKey, "ScreenKey", 0.08f, 0.3f, 0.1f},
+    {Sound::LowHealth, "LowHealth", 0.04f, 0.12f, 0.4f},  // quiet: it comes every second
 };
 static_assert(sizeof effects / sizeof effects[0] == soundKinds, "one row per sound");
 
@@ -69,6 +73,7 @@ TEST_F(SoundEffects, everyEffectIsAudibleShortAndLevelledWithoutAClickAtEitherEn
 }
 
 TEST_F(SoundEffects, makingThemAgainGivesTheSameSamplesAndDrawsNothingFromTheGamesGenerator) {
+    makeMusic();
     const uint32_t drawsBefore = gameRandomState();
     for (const Expected& e : effects) {
         SCOPED_TRACE(e.name);
@@ -77,7 +82,144 @@ TEST_F(SoundEffects, makingThemAgainGivesTheSameSamplesAndDrawsNothingFromTheGam
         const SoundClip clip = soundEffect(e.sound);
         EXPECT_TRUE(std::equal(again.begin(), again.end(), clip.samples));
     }
+    for (Tune tune : {Tune::Menu, Tune::Play}) {
+        SCOPED_TRACE(int(tune));
+        std::vector<int16_t> again(static_cast<size_t>(tuneLength(tune)));
+        synthesiseTune(tune, again.data());
+        const SoundClip clip = musicClip(tune);
+        ASSERT_EQ(clip.length, tuneLength(tune));
+        EXPECT_TRUE(std::equal(again.begin(), again.end(), clip.samples));
+    }
     EXPECT_EQ(gameRandomState(), drawsBefore);
+}
+
+// ---- what the ear tells apart: brightness, and which way the sound goes ----
+
+constexpr int windowFrames = 1024;  // 23 ms: short enough to follow a chirp
+constexpr int hopFrames = 256;
+
+void fft(std::vector<std::complex<double>>& x) {  // in place, radix 2
+    const size_t n = x.size();
+    for (size_t i = 1, j = 0; i < n; i++) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(x[i], x[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const std::complex<double> turn = std::polar(1.0, -2.0 * M_PI / double(len));
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> w = 1.0;
+            for (size_t k = 0; k < len / 2; k++, w *= turn) {
+                const std::complex<double> a = x[i + k], b = x[i + k + len / 2] * w;
+                x[i + k] = a + b;
+                x[i + k + len / 2] = a - b;
+            }
+        }
+    }
+}
+
+// Energy-weighted spectral centroids over Hann windows: of the whole clip, and of the windows
+// before and after half of its energy has gone by.
+struct Brightness {
+    double wholeHz = 0.0, earlyHz = 0.0, lateHz = 0.0;
+};
+
+Brightness brightnessOf(const SoundClip& clip) {
+    std::vector<double> energies, centroids;
+    for (int start = -windowFrames / 2; start < clip.length; start += hopFrames) {
+        std::vector<std::complex<double>> x(windowFrames);
+        for (int i = 0; i < windowFrames; i++) {
+            const int at = start + i;
+            const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / windowFrames);
+            x[size_t(i)] = at >= 0 && at < clip.length ? hann * clip.samples[at] : 0.0;
+        }
+        fft(x);
+        double energy = 0.0, weighted = 0.0;
+        for (int bin = 1; bin < windowFrames / 2; bin++) {
+            const double power = std::norm(x[size_t(bin)]);
+            energy += power;
+            weighted += power * bin * double(soundRate) / windowFrames;
+        }
+        energies.push_back(energy);
+        centroids.push_back(energy > 0.0 ? weighted / energy : 0.0);
+    }
+    double total = 0.0;
+    for (double e : energies) total += e;
+    Brightness b;
+    double sum[2] = {}, weight[2] = {}, gone = 0.0;
+    for (size_t w = 0; w < energies.size(); w++) {
+        b.wholeHz += centroids[w] * energies[w] / total;
+        const int half = gone + energies[w] / 2 < total / 2 ? 0 : 1;
+        sum[half] += centroids[w] * energies[w];
+        weight[half] += energies[w];
+        gone += energies[w];
+    }
+    b.earlyHz = sum[0] / weight[0];
+    b.lateHz = sum[1] / weight[1];
+    return b;
+}
+
+constexpr double brightestHurtHz = 500.0;   // a hurt's sound sits below this ...
+constexpr double dullestSuccessHz = 1000.0; // ... a success's above this, an octave higher
+constexpr double fallingShare = 0.85;       // a hurt ends at most this bright against its start
+constexpr double steadyShare = 0.95;        // a success ends at least about as bright as it starts
+
+struct Kind {
+    Sound sound;
+    const char* name;
+    bool success;
+};
+constexpr Kind successesAndHurts[] = {
+    {Sound::OrbThrown, "OrbThrown", true},       {Sound::OrbStruck, "OrbStruck", true},
+    {Sound::VirusDestroyed, "VirusDestroyed", true}, {Sound::CraftTouched, "CraftTouched", false},
+    {Sound::CraftShot, "CraftShot", false},
+};
+
+TEST_F(SoundEffects, aSuccessIsBrightAndRisesOrRingsWhileAHurtIsDullAndFalls) {
+    for (const Kind& k : successesAndHurts) {
+        const Brightness b = brightnessOf(soundEffect(k.sound));
+        SCOPED_TRACE(testing::Message() << k.name << ": " << b.wholeHz << " Hz, from " << b.earlyHz << " to " << b.lateHz);
+        if (k.success) {
+            EXPECT_GT(b.wholeHz, dullestSuccessHz);
+            EXPECT_GT(b.lateHz, steadyShare * b.earlyHz);
+        } else {
+            EXPECT_LT(b.wholeHz, brightestHurtHz);
+            EXPECT_LT(b.lateHz, fallingShare * b.earlyHz);
+        }
+    }
+}
+
+// ---- the tunes ----
+
+constexpr float shortestTuneSeconds = 8.0f;
+constexpr float longestTuneSeconds = 30.0f;
+constexpr float quietestTune = 0.1f;  // peak, as a share of full scale: under the effects' events
+constexpr float loudestTune = 0.3f;
+constexpr double seamPercentile = 0.999;  // the joint bends no more than nearly every frame inside
+
+// Where a loop's end meets its start, the wave goes on as it does between any two frames: its
+// bend there (the second difference) is no larger than nearly all the bends inside the tune.
+TEST_F(SoundEffects, eachTuneIsLevelledUnderTheEffectsAndItsEndRunsIntoItsStart) {
+    makeMusic();
+    for (Tune tune : {Tune::Menu, Tune::Play}) {
+        SCOPED_TRACE(int(tune));
+        const SoundClip clip = musicClip(tune);
+        ASSERT_NE(clip.samples, nullptr);
+        const float seconds = float(clip.length) / float(soundRate);
+        EXPECT_GE(seconds, shortestTuneSeconds);
+        EXPECT_LE(seconds, longestTuneSeconds);
+        EXPECT_GE(peakOf(clip), quietestTune);
+        EXPECT_LE(peakOf(clip), loudestTune);
+
+        auto at = [&](int i) { return int(clip.samples[(i + clip.length) % clip.length]); };
+        std::vector<int> bends;
+        for (int i = 1; i + 1 < clip.length; i++) bends.push_back(std::abs(at(i + 1) - 2 * at(i) + at(i - 1)));
+        std::nth_element(bends.begin(), bends.begin() + ptrdiff_t(seamPercentile * double(bends.size())), bends.end());
+        const int usualBend = bends[size_t(seamPercentile * double(bends.size()))];
+        for (int joint : {-1, 0}) EXPECT_LE(std::abs(at(joint + 1) - 2 * at(joint) + at(joint - 1)), usualBend);
+        EXPECT_GT(std::abs(at(0)) + std::abs(at(-1)), 0) << "silent at the joint: the seam is not tested";
+    }
 }
 
 // The worst pile-up there can be: the limiter only ever bends the sum toward zero, never flips

@@ -1,4 +1,4 @@
-// audio_sdl.cpp -- the sound effects over SDL2's audio: the device opened beside the game, its thread, each pass's sounds
+// audio_sdl.cpp -- the sound effects and the music over SDL2's audio: the device opened beside the game, its thread, each pass's sounds
 #include "platform/sdl/audio_sdl.h"
 
 #include <SDL2/SDL.h>
@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "platform/mixer.h"
@@ -35,6 +36,10 @@ bool requested = false;            // the game's thread's: asked for, to begin a
 thread_local bool onOpener = false;
 SDL_LogOutputFunction logBefore = nullptr;  // where SDL's messages went before the game's filter
 void* logBeforeData = nullptr;
+// The tune the game asked for, kept for a device that comes later: the opener hands it to the
+// mixer it makes, under the device's lock, as it does N's switch.
+std::mutex musicLock;
+SoundClip music;         // under musicLock
 Mixer mixer;             // the audio thread's; the game's thread touches it only under the device's lock
 int64_t passFrame = 0;   // under the lock too
 
@@ -104,6 +109,10 @@ void* openBeside(void*) {
         // Read once the device is out: a switch the game's thread made before it could see the
         // device is seen here, and one made after waits for this lock and applies itself.
         mixer.setMuted(!soundOn.load());
+        {
+            const std::lock_guard<std::mutex> hold(musicLock);
+            mixer.playMusic(&music);
+        }
         SDL_UnlockAudioDevice(opened);
         SDL_PauseAudioDevice(opened, 0);
     }
@@ -186,6 +195,21 @@ void SdlPlatform::setSoundOn(bool on) {
     if (playing == 0) return;  // the device takes the switch when it comes
     SDL_LockAudioDevice(playing);
     mixer.setMuted(!on);
+    SDL_UnlockAudioDevice(playing);
+}
+
+// Kept first, then handed to the device if there is one: an opener that put the device out
+// before this reads the clip after it, and one that did not yet will read the new clip.
+void SdlPlatform::playMusic(const SoundClip* clip) {
+    {
+        const std::lock_guard<std::mutex> hold(musicLock);
+        music = clip ? *clip : SoundClip{};
+    }
+    const SDL_AudioDeviceID playing = device.load();
+    if (playing == 0) return;
+    const SoundClip asked = clip ? *clip : SoundClip{};
+    SDL_LockAudioDevice(playing);
+    mixer.playMusic(&asked);
     SDL_UnlockAudioDevice(playing);
 }
 

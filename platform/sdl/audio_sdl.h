@@ -1,4 +1,4 @@
-// audio_sdl.h -- the SDL side of the sound beyond the platform's three calls, for the test driver
+// audio_sdl.h -- the SDL side of the sound beyond the platform's calls, for the test driver
 //
 // startSound (audio_sdl.cpp) asks for the device, which a thread of its own opens from the first
 // frame pass on, as a sound server may take its time to answer or never answer at all; the game

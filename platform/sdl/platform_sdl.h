@@ -45,6 +45,7 @@ public:
     void startSound() override;  // audio_sdl.cpp
     void playClips(const SoundClip* clips, int count) override;
     void setSoundOn(bool on) override;
+    void playMusic(const SoundClip* clip) override;  // audio_sdl.cpp
     void rumble(float strength, int milliseconds) override;
 
     SDL_Window* window() const { return window_; }  // for tests that post events to it

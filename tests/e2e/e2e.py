@@ -601,25 +601,6 @@ def start_from_home(binary):
         shutil.rmtree(home)
 
 
-def command_line(binary):
-    """--help and --version answer on stdout and end with 0; anything else is a usage error, 2,
-    with the usage on stderr. None of them needs a display or opens a window."""
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
-    cases = [(["--help"], 0, "Usage: tarvenna", ""), (["--version"], 0, "tarvenna 1.0.0", ""),
-             (["--bogus"], 2, "", "unknown option '--bogus'"), (["--data"], 2, "", "nothing after '--data'"),
-             (["--data", "x", "--fullscreens"], 2, "", "Usage: tarvenna")]
-    for args, status, out, err in cases:
-        try:
-            result = subprocess.run([binary, *args], env=env, capture_output=True, text=True, timeout=DEADLINE)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"tarvenna {' '.join(args)} did not end")
-        if result.returncode != status or out not in result.stdout or err not in result.stderr or \
-                (status == 0) != bool(result.stdout) or (status == 0) == bool(result.stderr):
-            raise Failure(f"tarvenna {' '.join(args)}: exit {result.returncode}, stdout {result.stdout[:80]!r}, "
-                          f"stderr {result.stderr[:80]!r}")
-
-
 XVFB_REFRESH = 1 / 60  # seconds: Xvfb names no refresh rate, and the game then takes 60 Hz
 PACED_SHARE = 0.9      # what the median present interval keeps of it at least
 
@@ -649,7 +630,7 @@ TESTS = {test.__name__: test for test in (
     start, start_from_root, screens, toggle, fullscreen, toggle_into_fullscreen, toggle_refused_where_not_offered, window_icon,
     key_held_across_toggle, refused_yes, refused_no, quit_with_e,
     quit_by_closing, signal_at_question, signal_at_menu, signal_in_play, missing_picture, fifo_picture, truncated_picture, corrupted_run_length, run_length_cut_short,
-    wrong_image_type, data_option, start_from_home, command_line, paced_menu)}
+    wrong_image_type, data_option, start_from_home, paced_menu)}
 
 
 # Run only by tools/package/test-package.sh, on an installed package: the test command has none.

@@ -355,9 +355,15 @@ class Game:
     def __init__(self, display, binary, workdir, args=(), env=None):
         self.display = display
         self.log = tempfile.TemporaryFile()
+        # A settings folder of its own, so that no test reads or writes the settings of whoever runs
+        # it; a test that names one in env keeps it.
+        env = dict(env or {})
+        self.config = None
+        if "XDG_CONFIG_HOME" not in env:
+            self.config = env["XDG_CONFIG_HOME"] = tempfile.mkdtemp(prefix="tarvenna-config-")
         # A process group of its own, so that a test can tell whether any process of the game
         # (a message box's helper, say) outlives it.
-        self.process = subprocess.Popen([binary, *args], cwd=workdir, env=dict(display.env, **(env or {})),
+        self.process = subprocess.Popen([binary, *args], cwd=workdir, env=dict(display.env, **env),
                                         stdout=self.log, stderr=subprocess.STDOUT, process_group=0)
         display.game = self
 
@@ -391,3 +397,5 @@ class Game:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        if self.config:
+            shutil.rmtree(self.config, ignore_errors=True)

@@ -4,7 +4,7 @@ none of it is copied into the tools: the pictures of assets/pictures.def, the ce
 sizes of the sprite sheet (assets/sprites.*, the kinds in game/), where the screens draw their
 buttons from (flow/states.cpp) and the HUD's sizes (flow/).
 
-    game_pictures.py making     one line per picture for tools/pictures/make-pictures.sh:
+    game_pictures.py making     one line per picture of both lists for tools/pictures/make-pictures.sh:
                                 SOURCE FILE WxH TYPE BITS [OPTION...]
 
 A source that no longer reads as expected stops the tool with the file it could not read.
@@ -17,12 +17,16 @@ from typing import NamedTuple
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 MANIFEST = "assets/pictures.def"
+EXTRAS_MANIFEST = "assets/extras.def"  # the additions' pictures, in the same format
+MANIFESTS = (MANIFEST, EXTRAS_MANIFEST)
+EXTRAS_ATLAS = "assets/extras_atlas.h"
 
 # The fields of the pictures the tools treat specially, as the game's code names them.
 SHEET = "virusesTexture"
 TUNNEL = "backgroundTexture"
 TITLES = "barTitlesTexture"
 BUTTONS = "buttonsTexture"
+EXTRAS = "extrasTexture"
 
 ENTRY = re.compile(r"^PICTURE\((.*)\)\s*(?://.*)?$")
 ARGUMENT = re.compile(r'"[^"]*"|[^,\s][^,]*')
@@ -42,6 +46,7 @@ class Picture(NamedTuple):
     type: int       # 2 uncompressed, 10 run-length
     source: str     # the SVG, from the repository root
     making: tuple   # svg_to_tga.py's further options
+    manifest: str   # the list that names it
 
     @property
     def name(self):
@@ -63,30 +68,39 @@ def source_text(path):
         return COMMENT.sub("", f.read())
 
 
-def pictures():
-    """The pictures in slot order."""
-    with open(os.path.join(REPO, MANIFEST), encoding="utf-8") as f:
+def pictures(manifest=MANIFEST):
+    """The pictures of one list in slot order: by default the design's ten."""
+    with open(os.path.join(REPO, manifest), encoding="utf-8") as f:
         lines = [line.strip() for line in f]
     found = []
     for line in lines:
         entry = ENTRY.match(line)
         if not entry:
             if line.startswith("PICTURE"):
-                fail(MANIFEST, f"cannot read {line!r}")
+                fail(manifest, f"cannot read {line!r}")
             continue
         arguments = [a.strip().strip('"') for a in ARGUMENT.findall(entry.group(1))]
         if len(arguments) != 9:
-            fail(MANIFEST, f"{line!r} has {len(arguments)} fields, not 9")
+            fail(manifest, f"{line!r} has {len(arguments)} fields, not 9")
         field, file, read, width, height, bits, kind, source, making = arguments
         found.append(Picture(len(found), field, file, int(read), int(width), int(height), int(bits),
-                             int(kind), source, tuple(making.split())))
+                             int(kind), source, tuple(making.split()), manifest))
     if sorted(p.read for p in found) != list(range(len(found))):
-        fail(MANIFEST, "the read places are not each picture's own")
+        fail(manifest, "the read places are not each picture's own")
+    return found
+
+
+def all_pictures():
+    """The design's pictures, then the additions'."""
+    found = [p for manifest in MANIFESTS for p in pictures(manifest)]
+    files = [p.file for p in found]
+    if len(set(files)) != len(files):
+        fail(EXTRAS_MANIFEST, "a file is listed twice")
     return found
 
 
 def picture(field):
-    for p in pictures():
+    for p in all_pictures():
         if p.field == field:
             return p
     fail(MANIFEST, f"no picture {field}")
@@ -229,10 +243,61 @@ def pixels_per_unit(window_width):
     return window_width / 2.0 * near / (half_width * -depth)
 
 
+class AtlasBox(NamedTuple):
+    label: str    # the caption's name, or "cell" and its character
+    x: int        # pixels from the picture's left and top, as its SVG draws it
+    y: int
+    width: int
+    height: int
+    advance: int = 0  # a cell's: pixels the pen moves on past its character
+
+    def texture_rect(self, picture_width, picture_height):
+        """(s0, s1, t0, t1) as assets/extras_atlas.h's atlasRect turns the box: t = 0 is the first
+        row stored, the bottom of the SVG."""
+        return (self.x / picture_width, (self.x + self.width) / picture_width,
+                (picture_height - self.y - self.height) / picture_height,
+                (picture_height - self.y) / picture_height)
+
+
+def extras_pixels_per_unit():
+    """Pixels of the atlas to a unit of the frame, at the texts' natural size."""
+    return needed(constants(EXTRAS_ATLAS), EXTRAS_ATLAS, "extrasPixelsPerUnit")[0]
+
+
+def extras_boxes():
+    """The rectangles of assets/extras_atlas.h: every caption's box by its Caption name, then the
+    HUD's character cells, in the order the header gives them."""
+    path = EXTRAS_ATLAS
+    text = source_text(path)
+    names = enum_entries(path, "Caption")
+    body = re.search(r"\bconstexpr\s+AtlasBox\s+captionBoxes\[\]\s*=\s*\{(.*?)\};", text, re.S)
+    if not body:
+        fail(path, "no captionBoxes")
+    rows = re.findall(r"\{([^{}]*)\}", body.group(1))
+    if len(rows) != len(names):
+        fail(path, f"{len(rows)} caption boxes for {len(names)} captions")
+    boxes = []
+    for name, row in zip(names, rows):
+        fields = [number(v) for v in row.split(",")]
+        if len(fields) != 4 or None in fields:
+            fail(path, f"cannot read the box {{{row.strip()}}}")
+        boxes.append(AtlasBox(name, *fields))
+    chars = re.search(r'\bconstexpr\s+char\s+digitCellChars\[\]\s*=\s*"([^"]*)"', text)
+    if not chars:
+        fail(path, "no digitCellChars")
+    width, height, top, advances = needed(constants(path), path, "digitCellWidth", "digitCellHeight",
+                                          "digitCellTop", "digitAdvancePixels")
+    if len(advances) != len(chars.group(1)):
+        fail(path, "an advance for every cell, and no more")
+    boxes += [AtlasBox(f"cell {c}", i * width, top, width, height, advances[i])
+              for i, c in enumerate(chars.group(1))]
+    return boxes
+
+
 def main():
     if sys.argv[1:] != ["making"]:
         sys.exit(__doc__)
-    for p in pictures():
+    for p in all_pictures():
         print(" ".join((p.source, p.file, f"{p.width}x{p.height}", str(p.type), str(p.bits), *p.making)))
 
 

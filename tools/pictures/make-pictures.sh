@@ -1,6 +1,6 @@
 #!/bin/sh
-# Regenerates the ten pictures of Data/ from the SVG sources in art/, as
-# assets/pictures.def lists them.
+# Regenerates the pictures of Data/ from the SVG sources in art/: the design's
+# ten, as assets/pictures.def lists them, and the additions' of assets/extras.def.
 #
 #   tools/pictures/make-pictures.sh
 #
@@ -25,7 +25,7 @@ tga() {
     "$python" tools/pictures/svg_to_tga.py "$@"
 }
 
-# Each picture's source, size, kind and options, as assets/pictures.def lists them.
+# Each picture's source, size, kind and options, as the two lists give them.
 pictures=$("$python" tools/pictures/game_pictures.py making)
 pids=""
 while read -r source file size type bits options; do

@@ -5,7 +5,8 @@ sources (tools/pictures/game_pictures.py).
 
     tools/pictures/preview-pictures.py [OUT_DIR]      (default: /tmp/preview)
 
-Reads the ten Data/*.tga files and writes PNG files to OUT_DIR:
+Reads the Data/*.tga files that assets/pictures.def and assets/extras.def list and writes
+PNG files to OUT_DIR:
 
 - <name>.png          each picture as a person sees it (top row first);
 - screen-<name>.png   the six screens stretched to an 800 x 600 window with
@@ -17,7 +18,11 @@ Reads the ten Data/*.tga files and writes PNG files to OUT_DIR:
                       shot, the HUD bars with their titles;
 - scene-zoom.png      the middle of scene.png at 2x, to judge the sprites;
 - sprites.png         every thing of the sheet at its in-game size with its
-                      three overlay frames, over the tunnel texture.
+                      three overlay frames, over the tunnel texture;
+- extras-preview.png  the additions' texts from Data/extras.tga at their natural
+                      sizes in an 800 x 600 window: "Paused" and its keys over the
+                      tunnel, every hint and tip over black and over the HUD's
+                      red and green, and numbers in the HUD bars beside their titles.
 
 Texture lookups follow OpenGL: t = 0 is the first row stored in the file,
 linear filtering, no mipmaps, repeat wrap, straight alpha blended with
@@ -254,11 +259,61 @@ def screens(out, tex):
         cv.save(os.path.join(out, f"screen-{picture.name}.png"))
 
 
+EXTRA_LINE_PITCH = 18.0  # frame units between the hint lines stacked in the preview
+EXTRA_LINES_BOTTOM = 40.0
+EXTRA_BACKDROPS = ((0, 0, 0), (128, 0, 0), (0, 128, 0))  # black, the health bar, the viruses' bar
+
+
+def extras_preview(out, atlas, wall, titles):
+    """Every caption where and as large as the game would draw it, the frame stretched over the
+    window; the hint lines, which the game shows one at a time, stacked for comparison."""
+    sx, sy = WINDOW_WIDTH / HUD.frame_width, WINDOW_HEIGHT / HUD.frame_height
+    scale = game_pictures.extras_pixels_per_unit()
+    boxes = {box.label: box for box in game_pictures.extras_boxes()}
+    cv = Canvas(WINDOW_WIDTH, WINDOW_HEIGHT)
+
+    def draw(box, cx, cy):  # centred at (cx, cy) in frame units, y up
+        cv.quad(atlas, cx * sx, cy * sy, box.width / scale * sx, box.height / scale * sy, 0,
+                *box.texture_rect(atlas.w, atlas.h))
+
+    def write(text, x, cy):  # a string of cells from pen x; returns the pen after it
+        for c in text:
+            box = boxes[f"cell {c}"]
+            draw(box, x + box.advance / scale / 2, cy)
+            x += box.advance / scale
+        return x
+
+    # over the tunnel: "Paused" and its keys
+    tunnel_bottom = int(WINDOW_HEIGHT * 0.45)
+    for y in range(WINDOW_HEIGHT - tunnel_bottom):
+        for x in range(cv.w):
+            cv.blend(x, y, wall.sample(x / 700.0, 1.0 - y / (WINDOW_HEIGHT - tunnel_bottom)))
+    middle = HUD.frame_width / 2
+    draw(boxes["Paused"], middle, 380)
+    draw(boxes["PausedKeys"], middle, 340)
+    # the hints and tips, each over one of the backdrops in turn
+    lines = [label for label in boxes if label.startswith(("Hint", "Tip"))]
+    for i, label in enumerate(lines):
+        cy = EXTRA_LINES_BOTTOM + EXTRA_LINE_PITCH * (len(lines) - 1 - i)
+        top = int((cy + EXTRA_LINE_PITCH / 2) * sy)
+        cv.fill(0, int((cy - EXTRA_LINE_PITCH / 2) * sy), WINDOW_WIDTH, top, EXTRA_BACKDROPS[i % 3])
+        draw(boxes[label], middle, cy)
+    # the HUD: 70 % health, 11 of 14 viruses left, the numbers after the titles
+    bar, title = HUD.bar_height, HUD.title_width
+    cv.fill(0, 0, int(0.7 * HUD.frame_width * sx), int(bar * sy), (128, 0, 0))
+    cv.fill(0, int(bar * sy), int(11 / 14 * HUD.frame_width * sx), int(2 * bar * sy), (0, 128, 0))
+    cv.quad(titles, title / 2 * sx, bar / 2 * sy, title * sx, bar * sy, 0, 0, 1, 0.5, 1)
+    cv.quad(titles, title / 2 * sx, 1.5 * bar * sy, title * sx, bar * sy, 0, 0, 1, 0, 0.5)
+    write("70%", title + 4, bar / 2)
+    write("11/14", title + 4, 1.5 * bar)
+    cv.save(os.path.join(out, "extras-preview.png"))
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "/tmp/preview"
     os.makedirs(out, exist_ok=True)
     tex = {}  # by field
-    for picture in game_pictures.pictures():
+    for picture in game_pictures.all_pictures():
         if not os.path.exists(os.path.join(DATA, picture.file)):
             print(f"skipping {picture.name}: Data/{picture.file} not there")
             continue
@@ -272,6 +327,8 @@ def main():
         sprite_sheet_preview(out, tex[sheet], tex[wall])
     if (not only or "screens" in only) and game_pictures.BUTTONS in tex:
         screens(out, tex)
+    if (not only or "extras" in only) and all(f in tex for f in (game_pictures.EXTRAS, wall, titles)):
+        extras_preview(out, tex[game_pictures.EXTRAS], tex[wall], tex[titles])
     print(f"previews written to {out}")
 
 

@@ -1,0 +1,122 @@
+// extras_atlas.h -- where the additions' texts lie in Data/extras.tga, and how large each is drawn
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+
+// The atlas is made from art/extras.svg; a rectangle moved there moves here too. The picture
+// check (tools/pictures/check-pictures.py) and tests/extras_atlas_test.cpp, which samples the
+// file as the game's textures do, check that every rectangle holds its own ink and none of a
+// neighbour's. The picture is listed in assets/extras.def, not among the design's ten.
+
+enum class Caption : uint8_t {
+    Paused,       // "Paused", large, over the scene
+    PausedKeys,   // the keys that work while paused, under it
+    HintCollect,  // the hint lines, one at a time in the black band under the tunnel
+    HintThrow,
+    HintStroke,
+    HintBarrier,
+    HintShooter,
+    HintHopper,
+    TipBarrier,   // the Game Over tips, one chosen from what ended the game
+    TipTouch,
+    TipShot,
+    TipGeneral,
+    Count
+};
+
+constexpr int extrasAtlasWidth = 1024;  // pixels of Data/extras.tga
+constexpr int extrasAtlasHeight = 512;
+// Drawn at its natural size, the atlas gives 2 of its pixels to a unit of the 640 x 480 frame:
+// a 32-pixel row is 16 units high, a hint line's ink about 13.
+constexpr float extrasPixelsPerUnit = 2.0f;
+
+// A rectangle as art/extras.svg draws it: pixels from the picture's left and from its TOP.
+struct AtlasBox {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// The same rectangle for drawing: texture coordinates of its left, bottom, right and top edges,
+// and its natural size in frame units. The game's reader keeps the file's row order and the
+// picture tools store the bottom row of the SVG first, so t = 0 is the SVG's bottom edge and a
+// rectangle's top (t1) is the smaller SVG y. Drawn bottom-left (s0, t0) to top-right (s1, t1),
+// the text stands the right way up.
+struct AtlasRect {
+    float s0;
+    float t0;
+    float s1;
+    float t1;
+    float width;   // frame units at the natural size
+    float height;
+};
+
+constexpr AtlasRect atlasRect(AtlasBox box) {
+    const float w = float(extrasAtlasWidth);
+    const float h = float(extrasAtlasHeight);
+    return {float(box.x) / w,
+            float(extrasAtlasHeight - box.y - box.height) / h,
+            float(box.x + box.width) / w,
+            float(extrasAtlasHeight - box.y) / h,
+            float(box.width) / extrasPixelsPerUnit,
+            float(box.height) / extrasPixelsPerUnit};
+}
+
+// Each caption's row, in the order of Caption. Every text starts a few pixels in from x = 0 and
+// is as far from the box's right edge, so a box centred where it is drawn centres its text.
+constexpr AtlasBox captionBoxes[] = {
+    {0, 32, 340, 80},    // Paused: 170 x 40 units
+    {0, 112, 568, 32},   // PausedKeys: "P  play on     Esc  quit     F1  window or full screen"
+    {0, 144, 812, 32},   // HintCollect: "Fly right onto an orb to take it: orbs you take follow the craft in a chain"
+    {0, 176, 928, 32},   // HintThrow: "Space throws the front orb with the craft's own speed: fly at a virus as you throw"
+    {0, 208, 728, 32},   // HintStroke: "W is one stroke up: tap it again each time the craft starts to fall"
+    {0, 240, 840, 32},   // HintBarrier: "Barriers cost health and push you back: let go of the key, never ram them"
+    {0, 272, 766, 32},   // HintShooter: "Stalkers, Spinners and Hoppers shoot: keep moving and strike first"
+    {0, 304, 870, 32},   // HintHopper: "A Hopper's shot knocks the chain loose: fly over the orbs to take them again"
+    {0, 336, 832, 32},   // TipBarrier: "Tip: let go of the key when you touch a Barrier; holding it rams you again"
+    {0, 368, 698, 32},   // TipTouch: "Tip: touching a virus costs health; throw at it from a distance"
+    {0, 400, 958, 32},   // TipShot: "Tip: keep moving: Stalkers and Hoppers aim at you, Spinners spray a turning stream"
+    {0, 432, 800, 32},   // TipGeneral: "Tip: a throw carries the craft's speed; standing still only drops the orb"
+};
+static_assert(std::size(captionBoxes) == std::size_t(Caption::Count), "a box for every caption");
+
+constexpr AtlasRect captionRect(Caption caption) { return atlasRect(captionBoxes[std::size_t(caption)]); }
+
+// The HUD's characters: cells of the same size side by side along the top row, each glyph
+// centred in its cell. A cell is wider than its glyph, so cells drawn one advance apart
+// overlap, harmlessly: only the glyphs hold ink. The digits share one advance, so numbers do not
+// jiggle as they count down.
+constexpr char digitCellChars[] = "0123456789%/";
+constexpr int digitCells = int(std::size(digitCellChars)) - 1;
+constexpr int digitCellWidth = 40;   // pixels: 20 x 16 units, as high as a HUD bar
+constexpr int digitCellHeight = 32;
+constexpr int digitCellTop = 0;
+constexpr int digitAdvancePixels[] = {22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 32, 16};  // 11 units a digit
+static_assert(std::size(digitAdvancePixels) == std::size_t(digitCells), "an advance for every cell");
+
+struct DigitCell {
+    AtlasRect rect;  // the whole cell; an empty one (zero size) for a character without a cell
+    float advance;   // frame units the pen moves on past this character
+};
+
+// To draw a string left to right from pen x: each character's cell is drawn centred at
+// pen + advance / 2, then pen moves on by advance. A character without a cell draws nothing
+// and does not move the pen.
+constexpr DigitCell digitCell(char c) {
+    for (int i = 0; i < digitCells; i++) {
+        if (digitCellChars[i] != c) continue;
+        const AtlasBox box{i * digitCellWidth, digitCellTop, digitCellWidth, digitCellHeight};
+        return {atlasRect(box), float(digitAdvancePixels[i]) / extrasPixelsPerUnit};
+    }
+    return {};
+}
+
+// The width of a string of cells at the natural size, for centring or right-aligning it.
+constexpr float digitStringWidth(const char* text) {
+    float width = 0.0f;
+    for (; *text != '\0'; text++) width += digitCell(*text).advance;
+    return width;
+}

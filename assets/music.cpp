@@ -1,0 +1,373 @@
+// music.cpp -- the sheets of both tunes, and the cheap synthesis that plays them into a loop
+#include "assets/music.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+// ---- the sheets ----
+
+constexpr int stepsPerBar = 16;  // sixteenth notes
+constexpr int barsPerTune = 8;
+constexpr int chordNotes = 4;
+
+enum class Wave : uint8_t { Sine, Triangle, Noise };
+
+// How a part sounds: one row per part of a tune.
+struct Instrument {
+    Wave wave;
+    float level;    // peak of one note, before the tune is levelled
+    float attack;   // seconds to the peak
+    float decay;    // seconds in which a struck note falls to 1/e; 0 holds it at the peak
+    float release;  // seconds of fading after the note's steps, ringing on over the next
+    float glide;    // the pitch at the note's end over the pitch at its start
+    float detune;   // a second voice this much sharper beside each note: a pad's width
+    float colour;   // noise: the share of each new sample its low-pass lets through
+    bool bright;    // noise: only what the low-pass leaves out, a hat's hiss
+};
+
+struct Part {
+    Instrument sound;
+    // One bar, a character a step, played every bar: '.' rests, '-' holds the note before, and a
+    // digit is a note: for the bass an interval over the bar's root (bassIntervals), for the
+    // arpeggio one of the chord's notes (4 to 7: the same an octave up), for the drums and the
+    // pad only "a note here".
+    const char* steps;
+};
+
+constexpr int bassIntervals[] = {0, 7, 12, 10, 3, 5, 19, 24};  // root, fifth, octave, seventh, third, fourth, ...
+
+struct Sheet {
+    int stepFrames;  // one sixteenth: whole frames, so that the bars and the loop are exact
+    int bassRoots[barsPerTune];  // MIDI note of each bar's bass
+    int chords[barsPerTune][chordNotes];  // MIDI notes of each bar's pad, lowest first
+    int arpeggioLift;  // semitones the arpeggio plays above the pad
+    int echoSteps;     // the arpeggio's echo comes this many steps later ...
+    float echoShare;   // ... this much quieter, and once more as much quieter again
+    Part bass, pad, arpeggio, kick, hat, snare;
+    float peak;  // the tune is levelled to this share of full scale
+    uint32_t seed;  // its noise
+};
+
+using enum Wave;
+//                                  wave      level  attack  decay  release glide  detune   colour bright
+constexpr Instrument menuBass     = {Triangle, 0.3f,  0.02f,  0.9f,  0.3f,   1.0f,  0.0f,    0.0f,  false};
+constexpr Instrument menuPad      = {Triangle, 0.12f, 0.9f,   0.0f,  1.2f,   1.0f,  0.004f,  0.0f,  false};
+constexpr Instrument menuArpeggio = {Sine,     0.28f, 0.004f, 0.22f, 0.1f,   1.0f,  0.0f,    0.0f,  false};
+constexpr Instrument menuKick     = {Sine,     0.45f, 0.004f, 0.14f, 0.05f,  0.35f, 0.0f,    0.0f,  false};
+constexpr Instrument menuShaker   = {Noise,    0.05f, 0.01f,  0.04f, 0.02f,  1.0f,  0.0f,    0.5f,  true};
+constexpr Instrument playBass     = {Triangle, 0.35f, 0.004f, 0.16f, 0.03f,  1.0f,  0.0f,    0.0f,  false};
+constexpr Instrument playPad      = {Triangle, 0.08f, 0.25f,  0.0f,  0.4f,   1.0f,  0.003f,  0.0f,  false};
+constexpr Instrument playArpeggio = {Sine,     0.18f, 0.003f, 0.07f, 0.03f,  1.0f,  0.0f,    0.0f,  false};
+constexpr Instrument playKick     = {Sine,     0.6f,  0.003f, 0.1f,  0.04f,  0.3f,  0.0f,    0.0f,  false};
+constexpr Instrument playHat      = {Noise,    0.09f, 0.002f, 0.025f, 0.015f, 1.0f, 0.0f,    0.6f,  true};
+constexpr Instrument playSnare    = {Noise,    0.2f,  0.002f, 0.07f, 0.03f,  1.0f,  0.0f,    0.45f, false};
+
+constexpr int frames15Over(int bpm) { return soundRate * 15 / bpm; }  // a sixteenth at that tempo
+static_assert(soundRate * 15 % 84 == 0 && soundRate * 15 % 126 == 0, "the tempos give whole frames a step");
+
+constexpr Sheet sheets[] = {
+    // Menu: A minor, slow, a held pad under a gentle arpeggio, a soft beat once a bar.
+    {frames15Over(84),
+     {45, 41, 38, 40, 45, 41, 36, 40},
+     {{57, 60, 64, 71}, {53, 57, 60, 64}, {50, 53, 57, 64}, {52, 57, 59, 64},
+      {57, 60, 64, 71}, {53, 57, 60, 64}, {55, 59, 62, 64}, {52, 56, 59, 62}},
+     12, 3, 0.4f,
+     {menuBass,     "0-------------1-"},
+     {menuPad,      "0---------------"},
+     {menuArpeggio, "0..1..2..3..5.4."},
+     {menuKick,     "0.........0....."},
+     {menuShaker,   "....0.......0..0"},
+     {menuShaker,   "................"},
+     0.25f, 0x51A7E3C1u},
+    // Play: E minor, a pulsing bass, four on the floor, hats on the off-beats, a running arpeggio.
+    {frames15Over(126),
+     {40, 40, 36, 38, 40, 40, 36, 35},
+     {{52, 55, 59, 62}, {52, 55, 59, 62}, {48, 52, 55, 59}, {50, 54, 57, 62},
+      {52, 55, 59, 62}, {52, 55, 59, 62}, {48, 52, 55, 59}, {47, 51, 54, 57}},
+     12, 3, 0.3f,
+     {playBass,     "0.00.02.0.00.21."},
+     {playPad,      "0---------------"},
+     {playArpeggio, "0246424602464246"},
+     {playKick,     "0...0...0...0..."},
+     {playHat,      "..0...0...0...00"},
+     {playSnare,    "....0.......0..."},
+     0.25f, 0x2B0F7D55u},
+};
+static_assert(sizeof sheets / sizeof sheets[0] == tuneKinds, "one sheet per tune");
+
+// ---- the synthesis ----
+
+constexpr int sineBits = 12;  // the sine is read from a table of 4096 points, without interpolation:
+constexpr int sineSize = 1 << sineBits;  // for music this quiet, its error is far below hearing
+constexpr double phaseRange = 4294967296.0;  // a voice's phase is a 32-bit fraction of a cycle
+constexpr float twoPi = 6.28318530718f;
+constexpr int midiA4 = 69;
+constexpr float hzA4 = 440.0f;
+constexpr int semitonesPerOctave = 12;
+constexpr float kickHz = 110.0f;  // where a kick starts, before its glide takes it down
+
+constexpr int lengthOf(Tune tune) { return sheets[int(tune)].stepFrames * stepsPerBar * barsPerTune; }
+
+constexpr std::array<int, tuneKinds + 1> tuneStarts = [] {
+    std::array<int, tuneKinds + 1> starts{};
+    for (int i = 0; i < tuneKinds; i++) starts[i + 1] = starts[i] + lengthOf(Tune(i));
+    return starts;
+}();
+
+constexpr int longestTune = [] {
+    int longest = 0;
+    for (int i = 0; i < tuneKinds; i++) longest = lengthOf(Tune(i)) > longest ? lengthOf(Tune(i)) : longest;
+    return longest;
+}();
+
+int16_t storage[tuneStarts[tuneKinds]];
+float summed[longestTune];  // one tune's notes added up, before it is levelled into samples
+float sineTable[sineSize];
+bool made = false;
+
+// Its own xorshift, as the effects have theirs.
+class NoiseGenerator {
+public:
+    explicit NoiseGenerator(uint32_t seed) : state_(seed ? seed : 1u) {}
+    float next() {  // -1 to 1
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return float(state_) / float(UINT32_MAX) * 2.0f - 1.0f;
+    }
+
+private:
+    uint32_t state_;
+};
+
+float hzOf(int midi) { return hzA4 * std::exp2(float(midi - midiA4) / float(semitonesPerOctave)); }
+
+uint32_t phaseStepOf(float hz) { return uint32_t(double(hz) / double(soundRate) * phaseRange); }
+
+// A note's loudness: a linear attack, then a decay that falls to 1/e in its time (or a hold), and
+// a linear release after the note's steps, to 0 at its last frame. Worked out exactly every
+// nodeFrames and drawn straight between: a frame-by-frame curve would be a chain of
+// multiplications the compiler cannot spread over frames, and over 16 frames the curve of even
+// the quickest decay is far too small to hear.
+class Envelope {
+public:
+    static constexpr int nodeFrames = 16;
+
+    Envelope(const Instrument& sound, int heldFrames)
+        : attackFrames_(std::max(1, int(sound.attack * float(soundRate)))),
+          held_(heldFrames),
+          frames_(heldFrames + std::max(1, int(sound.release * float(soundRate)))),
+          decayFrames_(sound.decay * float(soundRate)) {}
+
+    int frames() const { return frames_; }
+    // The loudness of the next count frames.
+    void fill(float* level, int count) {
+        for (int done = 0; done < count; done += nodeFrames) {
+            const int span = std::min(nodeFrames, count - done);
+            const float to = at(t_ + span);
+            const float slope = (to - from_) / float(span);
+            for (int i = 0; i < span; i++) level[done + i] = from_ + slope * float(i);
+            from_ = to;
+            t_ += span;
+        }
+    }
+
+private:
+    float at(int t) const {
+        const float attack = std::min(1.0f, float(t) / float(attackFrames_));
+        const float decay = decayFrames_ > 0.0f && t > attackFrames_ ? std::exp(-float(t - attackFrames_) / decayFrames_) : 1.0f;
+        const float release = t <= held_ ? 1.0f : std::max(0.0f, float(frames_ - t) / float(frames_ - held_));
+        return attack * decay * release;
+    }
+
+    int attackFrames_;
+    int held_;
+    int frames_;
+    float decayFrames_;  // 0: held
+    int t_ = 0;          // the next frame fill gives
+    float from_ = 0.0f;  // its loudness: every note starts from silence
+};
+
+// Starts at 0 going up, as the sine does. Read through a signed conversion, which the compiler
+// does four frames at a time.
+float triangleOf(uint32_t phase) {
+    const float cycle = float(int32_t(phase + (1u << 30))) * float(1.0 / phaseRange);  // -1/2 to 1/2
+    return 4.0f * std::fabs(cycle) - 1.0f;
+}
+
+float sineOf(uint32_t phase) { return sineTable[phase >> (32 - sineBits)]; }
+
+constexpr int chunkFrames = 256;  // made a voice at a time, then enveloped
+
+// Up to this many voices under one envelope: a chord's notes with their detuned twins.
+constexpr int mostVoices = chordNotes * 2;
+
+// Adds one struck or held note, or a chord of them under one envelope, into the loop of `length`
+// frames from frame `start`, wrapping past its end.
+void addNote(float* out, int length, int start, int heldFrames, const Instrument& sound, const float* hz,
+             int notes, float level, uint32_t seed) {
+    Envelope envelope(sound, heldFrames);
+    const int frames = envelope.frames();
+    // A detuned twin, sharper, beside each note; it starts elsewhere in its cycle, so that the
+    // two do not sweep together at the onset.
+    const int twins = sound.detune > 0.0f ? 2 : 1;
+    int voices = 0;
+    uint32_t phases[mostVoices];
+    uint32_t steps[mostVoices];
+    for (int n = 0; n < notes; n++) {
+        for (int t = 0; t < twins; t++, voices++) {
+            steps[voices] = phaseStepOf(hz[n] * (1.0f + float(t) * sound.detune));
+            phases[voices] = seed * uint32_t(voices);
+        }
+    }
+    const float gain = level * sound.level / float(twins);
+    const double glide = std::pow(double(sound.glide), 1.0 / double(frames));  // a kick's fall, frame by frame
+    double glidingStep = steps[0];
+    NoiseGenerator noise(seed);
+    float low = 0.0f;  // the noise's low-pass
+
+    // Voice by voice over a chunk of frames, then the envelope over the chunk: the loops over
+    // frames have no call and no branch, and the compiler does four frames at a time.
+    float tone[chunkFrames];
+    float loudness[chunkFrames];
+    int at = start % length;
+    for (int done = 0; done < frames; done += chunkFrames) {
+        const int count = std::min(chunkFrames, frames - done);
+        for (int i = 0; i < count; i++) tone[i] = 0.0f;
+        if (sound.wave == Wave::Noise) {
+            for (int i = 0; i < count; i++) {
+                const float white = noise.next();
+                low += sound.colour * (white - low);
+                tone[i] = sound.bright ? white - low : low;
+            }
+        } else if (sound.glide != 1.0f) {
+            for (int i = 0; i < count; i++) {
+                tone[i] = sineOf(phases[0]);
+                phases[0] += uint32_t(glidingStep);
+                glidingStep *= glide;
+            }
+        } else {
+            for (int v = 0; v < voices; v++) {
+                uint32_t phase = phases[v];
+                const uint32_t step = steps[v];
+                if (sound.wave == Wave::Sine) {
+                    for (int i = 0; i < count; i++, phase += step) tone[i] += sineOf(phase);
+                } else {
+                    for (int i = 0; i < count; i++, phase += step) tone[i] += triangleOf(phase);
+                }
+                phases[v] = phase;
+            }
+        }
+        envelope.fill(loudness, count);
+        // Into the loop, in at most two runs: up to its end, and on from its start.
+        for (int from = 0; from < count;) {
+            const int run = std::min(count - from, length - at);
+            float* into = out + at;
+            for (int i = 0; i < run; i++) into[i] += gain * loudness[from + i] * tone[from + i];
+            from += run;
+            at += run;
+            if (at == length) at = 0;
+        }
+    }
+}
+
+// How many steps the note at `step` lasts: itself and the holds after it.
+int stepsOfNote(const char* steps, int step) {
+    int count = 1;
+    while (step + count < stepsPerBar && steps[step + count] == '-') count++;
+    return count;
+}
+
+bool isNote(char c) { return c >= '0' && c <= '9'; }
+
+void playPart(const Sheet& sheet, const Part& part, float* out, int length, uint32_t& seed,
+              float (*pitchOf)(const Sheet&, int bar, int digit)) {
+    for (int bar = 0; bar < barsPerTune; bar++) {
+        for (int step = 0; step < stepsPerBar; step++) {
+            const char c = part.steps[step];
+            if (!isNote(c)) continue;
+            const int start = (bar * stepsPerBar + step) * sheet.stepFrames;
+            const int held = stepsOfNote(part.steps, step) * sheet.stepFrames;
+            const float hz = pitchOf(sheet, bar, c - '0');
+            addNote(out, length, start, held, part.sound, &hz, 1, 1.0f, seed++);
+        }
+    }
+}
+
+float bassPitch(const Sheet& sheet, int bar, int digit) { return hzOf(sheet.bassRoots[bar] + bassIntervals[digit]); }
+float drumPitch(const Sheet&, int, int) { return kickHz; }  // the noise has none
+
+float arpeggioPitch(const Sheet& sheet, int bar, int digit) {
+    return hzOf(sheet.chords[bar][digit % chordNotes] + sheet.arpeggioLift + digit / chordNotes * semitonesPerOctave);
+}
+
+void playTune(const Sheet& sheet, float* out, int length) {
+    uint32_t seed = sheet.seed;
+    playPart(sheet, sheet.bass, out, length, seed, bassPitch);
+    for (int bar = 0; bar < barsPerTune; bar++) {
+        const int start = bar * stepsPerBar * sheet.stepFrames;
+        const int held = stepsOfNote(sheet.pad.steps, 0) * sheet.stepFrames;
+        float hz[chordNotes];
+        for (int n = 0; n < chordNotes; n++) hz[n] = hzOf(sheet.chords[bar][n]);
+        addNote(out, length, start, held, sheet.pad.sound, hz, chordNotes, 1.0f, seed++);
+    }
+    // The arpeggio, and its echo twice, each later and quieter.
+    float echo = 1.0f;
+    for (int repeat = 0; repeat < 3; repeat++, echo *= sheet.echoShare) {
+        for (int bar = 0; bar < barsPerTune; bar++) {
+            for (int step = 0; step < stepsPerBar; step++) {
+                const char c = sheet.arpeggio.steps[step];
+                if (!isNote(c)) continue;
+                const int start = (bar * stepsPerBar + step + repeat * sheet.echoSteps) * sheet.stepFrames;
+                const int held = stepsOfNote(sheet.arpeggio.steps, step) * sheet.stepFrames;
+                const float hz = arpeggioPitch(sheet, bar, c - '0');
+                addNote(out, length, start, held, sheet.arpeggio.sound, &hz, 1, echo, seed++);
+            }
+        }
+    }
+    playPart(sheet, sheet.kick, out, length, seed, drumPitch);
+    playPart(sheet, sheet.hat, out, length, seed, drumPitch);
+    playPart(sheet, sheet.snare, out, length, seed, drumPitch);
+}
+
+void makeSineTable() {
+    for (int i = 0; i < sineSize; i++) sineTable[i] = std::sin(twoPi * float(i) / float(sineSize));
+}
+
+}  // namespace
+
+int tuneLength(Tune tune) { return lengthOf(tune); }
+
+void synthesiseTune(Tune tune, int16_t* out) {
+    makeSineTable();
+    const int length = lengthOf(tune);
+    for (int i = 0; i < length; i++) summed[i] = 0.0f;
+    const Sheet& sheet = sheets[int(tune)];
+    playTune(sheet, summed, length);
+    float peak = 0.0f;
+    for (int i = 0; i < length; i++) {
+        const float size = std::fabs(summed[i]);
+        peak = size > peak ? size : peak;
+    }
+    const float scale = peak > 0.0f ? sheet.peak * float(soundFullScale) / peak : 0.0f;
+    // Rounded by hand: a call to the library's rounding for every frame costs more than the rest.
+    for (int i = 0; i < length; i++) {
+        const float sample = summed[i] * scale;
+        out[i] = int16_t(sample < 0.0f ? sample - 0.5f : sample + 0.5f);
+    }
+}
+
+void makeMusic() {
+    if (made) return;
+    for (int i = 0; i < tuneKinds; i++) synthesiseTune(Tune(i), storage + tuneStarts[i]);
+    made = true;
+}
+
+SoundClip musicClip(Tune tune) {
+    if (!made) return {};
+    const int i = int(tune);
+    return {storage + tuneStarts[i], tuneStarts[i + 1] - tuneStarts[i]};
+}

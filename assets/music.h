@@ -1,0 +1,31 @@
+// music.h -- the menu's and play's tunes, made by code once into fixed storage, played in a loop
+//
+// Each tune is eight bars of a bass line, a pad, an arpeggio with its echo and soft percussion, in
+// the family of the effects (sine and triangle voices, a little noise). Whatever rings past the
+// last bar is folded onto the first, so the loop's end runs into its start without a seam. The
+// tunes are levelled below the effects, and the mixer plays them at a share of their own on top
+// of that. The noise has its own generator, so making the music leaves the game's draws alone.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/sound_clip.h"
+
+enum class Tune : uint8_t {
+    Menu,   // calm and mysterious: the screens around play
+    Play,   // driving: the tunnel
+    Count,  // not a tune: how many there are
+};
+constexpr int tuneKinds = int(Tune::Count);
+
+// Makes both tunes into their slots; later calls do nothing. It takes some milliseconds (about
+// 15 for both in a Release build), so the game makes them after its first frame is shown.
+void makeMusic();
+// A tune's clip, to be played over and over; empty until makeMusic has run.
+SoundClip musicClip(Tune tune);
+
+// How long one time round a tune is, in frames: fixed by its tempo and bars.
+int tuneLength(Tune tune);
+// Makes one tune afresh into out, which has room for tuneLength(tune) frames: what makeMusic
+// stores, for tests and tools that compare runs.
+void synthesiseTune(Tune tune, int16_t* out);
