@@ -32,6 +32,7 @@ static bool endSignalTaken = false;  // the close request a signal makes has bee
 static bool soundKeyLatch = false;  // N was down at the last frame: a switch needs a fresh press
 static bool musicKeyLatch = false;  // U, the same
 static bool musicMade = false;
+static const int16_t* musicAsked = nullptr;  // the tune last asked of the platform; nullptr: none
 static Extras keptExtras;           // what the settings file was last given
 
 // N switches the sound and U the music, in every state; the rules never see either.
@@ -50,8 +51,10 @@ static void playMusicOfState() {
     if (!musicMade) return;
     const bool beforePlay =
         gameState == GameState::Menu || gameState == GameState::Help || gameState == GameState::Controls;
-    const SoundClip tune = musicClip(beforePlay ? Tune::Menu : Tune::Play);
-    platform->playMusic(extras.music ? &tune : nullptr);
+    const SoundClip tune = extras.music ? musicClip(beforePlay ? Tune::Menu : Tune::Play) : SoundClip{};
+    if (tune.samples == musicAsked) return;  // the platform is told of changes only
+    musicAsked = tune.samples;
+    platform->playMusic(tune.samples ? &tune : nullptr);
 }
 
 // The file hears of a switch when it changes, never once a frame.

@@ -69,10 +69,13 @@ static void saySettingsIgnored(const std::string& path, const char* why) {
 
 // The whole file, or false after saying why not. Opened without blocking and read only if it is a
 // regular file, so that a FIFO or a device left at the path cannot hold up the start.
+static bool fileMissing = false;  // the last read found no file at all
+
 static bool readWholeFile(const std::string& path, std::string& text) {
     const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (file < 0) {
         if (errno == ENOENT) {
+            fileMissing = true;
             saySettingsIgnored(path, "no settings kept yet");
         } else {
             const std::string why = std::string("cannot be read (") + std::strerror(errno) + ")";
@@ -272,7 +275,13 @@ void loadSettings(const std::string& path) {
     classicOnlyThisRun = false;
     saveFailureSaid = false;
     std::string text;
-    if (path.empty() || !readWholeFile(path, text)) return;
+    if (path.empty()) return;
+    fileMissing = false;
+    if (!readWholeFile(path, text)) {
+        // The first start writes the defaults down, so that the line is said only once.
+        if (fileMissing) saveSettings();
+        return;
+    }
 
     // A damaged file is not half used: all of it or none of it, so that a player who mistyped one
     // line hears of it rather than meeting a game that is partly as they set it.

@@ -150,7 +150,8 @@ constexpr int carriedOrbs = 20;
 class Allocations : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(game.start()) << "the scene did not initialise; are the ten Data/ pictures there?";
+        ASSERT_TRUE(game.start(driverFrameSeconds, false, everyAddition))
+            << "the scene did not initialise; are the ten Data/ pictures there?";
     }
 
     // Frames in one state: the first ones may make the driver compile; none may come from the game,
@@ -272,7 +273,7 @@ class AllocationsWithSound : public Allocations {
 protected:
     void SetUp() override {
         soundIntoFile("/dev/null");
-        ASSERT_TRUE(game.start(driverFrameSeconds, true)) << "the scene did not initialise";
+        ASSERT_TRUE(game.start(driverFrameSeconds, true, everyAddition)) << "the scene did not initialise";
         ASSERT_TRUE(soundOpen()) << "SDL's disk audio did not open";
     }
 };

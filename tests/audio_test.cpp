@@ -113,7 +113,7 @@ protected:
     void SetUp() override {
         file_ = testing::TempDir() + "tarvenna-sound-" + std::to_string(getpid()) + ".raw";
         soundIntoFile(file_);
-        ASSERT_TRUE(game.start(driverFrameSeconds, true)) << "the scene did not initialise; are the ten Data/ pictures there?";
+        ASSERT_TRUE(game.start(driverFrameSeconds, true, effectsOnly)) << "the scene did not initialise; are the ten Data/ pictures there?";
         ASSERT_TRUE(soundOpen()) << "SDL's disk audio did not open";
     }
     void TearDown() override {
@@ -264,7 +264,7 @@ protected:
         std::remove(fifo_.c_str());
         ASSERT_EQ(mkfifo(fifo_.c_str(), fifoMode), 0) << std::strerror(errno);
         soundIntoFile(fifo_);
-        ASSERT_TRUE(game.start(driverFrameSeconds, true)) << "the scene did not initialise; are the ten Data/ pictures there?";
+        ASSERT_TRUE(game.start(driverFrameSeconds, true, effectsOnly)) << "the scene did not initialise; are the ten Data/ pictures there?";
         ASSERT_TRUE(soundOpening()) << "the device is there although nothing reads its FIFO";
     }
     void TearDown() override {
@@ -381,7 +381,7 @@ TEST_F(SoundThroughAFifo, theOpenerLeavesTheEndingSignalsToTheGamesThread) {
 TEST_F(SoundThroughAFifo, stoppingOrStartingAgainMeanwhileWaitsForNothing) {
     stopSound();
     EXPECT_TRUE(soundOpening());
-    ASSERT_TRUE(game.start(driverFrameSeconds, true));
+    ASSERT_TRUE(game.start(driverFrameSeconds, true, effectsOnly));
     EXPECT_TRUE(soundOpening());
     EXPECT_EQ(threadsNamed(soundOpenerName).size(), 1u);
     listen();
@@ -436,7 +436,7 @@ TEST(NoSoundDevice, theGameStartsSilentWithoutAWordOnStderr) {
         else unsetenv("PULSE_SERVER");
         GameDriver game;
         testing::internal::CaptureStderr();
-        const bool started = game.start(driverFrameSeconds, true);
+        const bool started = game.start(driverFrameSeconds, true, effectsOnly);
         const bool open = soundOpen();  // the opening has ended, and said whatever it says
         const std::string said = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(started);

@@ -383,7 +383,7 @@ long soakFrames() {
 // A full-screen request is refused and the window taken, so F1 never ends the program.
 bool startSession(GameDriver& game) {
     alarm(watchdogSeconds);
-    if (!game.start()) return false;
+    if (!game.start(driverFrameSeconds, false, everyAddition)) return false;
     game.headless().answer = MessageAnswer::Yes;
     return true;
 }

@@ -18,6 +18,12 @@ inline constexpr Extras classicGame = [] {
     return classic;
 }();
 inline constexpr Extras everyAddition = {};
+// The sound's tests listen to the effects alone.
+inline constexpr Extras effectsOnly = [] {
+    Extras effects;
+    effects.music = false;
+    return effects;
+}();
 
 // The game is one set of globals, so there is one driver at a time; a test's fixture holds it.
 // Nothing here allocates once the game runs: the allocation test drives the loop with it.
