@@ -18,7 +18,7 @@ constexpr float pausedBottom = 250.0f;
 constexpr float pausedHeight = 40.0f;
 constexpr float pausedKeysBottom = 214.0f;
 constexpr float pausedKeysHeight = 16.0f;
-constexpr float tipBottom = 24.0f;     // under the Game Over picture's own words
+constexpr float tipBottom = 10.0f;     // under the Game Over picture's own words
 constexpr float tipHeight = 16.0f;
 constexpr float centreX = frameWidth / 2;
 

@@ -297,7 +297,7 @@ TEST_F(Additions, gameOverShowsATipOnlyWithTheAdditions) {
         game.frames(2);
         ASSERT_EQ(gameState, GameState::GameOver);
         // The Game Over picture's lowest rows are the tip's.
-        const int ink = inkBetween(game.readPicture(), 24, 38);
+        const int ink = inkBetween(game.readPicture(), 10, 24);
         if (classic) EXPECT_LT(ink, 50);
         else EXPECT_GT(ink, 300);
     }
