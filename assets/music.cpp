@@ -124,7 +124,10 @@ constexpr int longestTune = [] {
 }();
 
 int16_t storage[tuneStarts[tuneKinds]];
-float summed[longestTune];  // one tune's notes added up, before it is levelled into samples
+constexpr int mostRounds = 2;  // a test's: two rounds of a loop show its seam inside
+// The notes added up, before they are levelled into samples. Two rounds' room, of which the game
+// touches the first: the pages of the rest are never made.
+float summed[longestTune * mostRounds];
 float sineTable[sineSize];
 bool made = false;
 
@@ -283,13 +286,13 @@ int stepsOfNote(const char* steps, int step) {
 
 bool isNote(char c) { return c >= '0' && c <= '9'; }
 
-void playPart(const Sheet& sheet, const Part& part, float* out, int length, uint32_t& seed,
+void playPart(const Sheet& sheet, const Part& part, float* out, int length, int from, uint32_t& seed,
               float (*pitchOf)(const Sheet&, int bar, int digit)) {
     for (int bar = 0; bar < barsPerTune; bar++) {
         for (int step = 0; step < stepsPerBar; step++) {
             const char c = part.steps[step];
             if (!isNote(c)) continue;
-            const int start = (bar * stepsPerBar + step) * sheet.stepFrames;
+            const int start = from + (bar * stepsPerBar + step) * sheet.stepFrames;
             const int held = stepsOfNote(part.steps, step) * sheet.stepFrames;
             const float hz = pitchOf(sheet, bar, c - '0');
             addNote(out, length, start, held, part.sound, &hz, 1, 1.0f, seed++);
@@ -304,11 +307,12 @@ float arpeggioPitch(const Sheet& sheet, int bar, int digit) {
     return hzOf(sheet.chords[bar][digit % chordNotes] + sheet.arpeggioLift + digit / chordNotes * semitonesPerOctave);
 }
 
-void playTune(const Sheet& sheet, float* out, int length) {
+// One round of the sheet from frame `from` of a loop of `length` frames.
+void playTune(const Sheet& sheet, float* out, int length, int from) {
     uint32_t seed = sheet.seed;
-    playPart(sheet, sheet.bass, out, length, seed, bassPitch);
+    playPart(sheet, sheet.bass, out, length, from, seed, bassPitch);
     for (int bar = 0; bar < barsPerTune; bar++) {
-        const int start = bar * stepsPerBar * sheet.stepFrames;
+        const int start = from + bar * stepsPerBar * sheet.stepFrames;
         const int held = stepsOfNote(sheet.pad.steps, 0) * sheet.stepFrames;
         float hz[chordNotes];
         for (int n = 0; n < chordNotes; n++) hz[n] = hzOf(sheet.chords[bar][n]);
@@ -321,16 +325,16 @@ void playTune(const Sheet& sheet, float* out, int length) {
             for (int step = 0; step < stepsPerBar; step++) {
                 const char c = sheet.arpeggio.steps[step];
                 if (!isNote(c)) continue;
-                const int start = (bar * stepsPerBar + step + repeat * sheet.echoSteps) * sheet.stepFrames;
+                const int start = from + (bar * stepsPerBar + step + repeat * sheet.echoSteps) * sheet.stepFrames;
                 const int held = stepsOfNote(sheet.arpeggio.steps, step) * sheet.stepFrames;
                 const float hz = arpeggioPitch(sheet, bar, c - '0');
                 addNote(out, length, start, held, sheet.arpeggio.sound, &hz, 1, echo, seed++);
             }
         }
     }
-    playPart(sheet, sheet.kick, out, length, seed, drumPitch);
-    playPart(sheet, sheet.hat, out, length, seed, drumPitch);
-    playPart(sheet, sheet.snare, out, length, seed, drumPitch);
+    playPart(sheet, sheet.kick, out, length, from, seed, drumPitch);
+    playPart(sheet, sheet.hat, out, length, from, seed, drumPitch);
+    playPart(sheet, sheet.snare, out, length, from, seed, drumPitch);
 }
 
 void makeSineTable() {
@@ -341,12 +345,13 @@ void makeSineTable() {
 
 int tuneLength(Tune tune) { return lengthOf(tune); }
 
-void synthesiseTune(Tune tune, int16_t* out) {
+void synthesiseTune(Tune tune, int16_t* out, int rounds) {
     makeSineTable();
-    const int length = lengthOf(tune);
+    rounds = std::clamp(rounds, 1, mostRounds);
+    const int length = lengthOf(tune) * rounds;
     for (int i = 0; i < length; i++) summed[i] = 0.0f;
     const Sheet& sheet = sheets[int(tune)];
-    playTune(sheet, summed, length);
+    for (int round = 0; round < rounds; round++) playTune(sheet, summed, length, round * lengthOf(tune));
     float peak = 0.0f;
     for (int i = 0; i < length; i++) {
         const float size = std::fabs(summed[i]);

@@ -19,13 +19,14 @@ enum class Tune : uint8_t {
 constexpr int tuneKinds = int(Tune::Count);
 
 // Makes both tunes into their slots; later calls do nothing. It takes some milliseconds (about
-// 15 for both in a Release build), so the game makes them after its first frame is shown.
+// 20 for both, 38 s of sound, in a Release build), so the game makes them after its first frame
+// is shown rather than before.
 void makeMusic();
 // A tune's clip, to be played over and over; empty until makeMusic has run.
 SoundClip musicClip(Tune tune);
 
 // How long one time round a tune is, in frames: fixed by its tempo and bars.
 int tuneLength(Tune tune);
-// Makes one tune afresh into out, which has room for tuneLength(tune) frames: what makeMusic
-// stores, for tests and tools that compare runs.
-void synthesiseTune(Tune tune, int16_t* out);
+// Makes a tune afresh into out, which has room for rounds * tuneLength(tune) frames, as one loop:
+// one round is what makeMusic stores; two (the most) hold its seam between them, for a test.
+void synthesiseTune(Tune tune, int16_t* out, int rounds = 1);

@@ -3,6 +3,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+
 #include "app/window.h"
 #include "platform/sdl/platform_sdl.h"
 #include "support/child.h"
@@ -175,6 +178,39 @@ TEST(VideoLifetime, aMessageBoxLeavesTheVideoUpForTheWindow) {
         return std::string(up ? "up" : "down") + (sdl.registerWindowClass() ? ", window class" : "");
     });
     EXPECT_EQ(report, "up, window class");
+}
+
+// SDL's video starts in the C locale; the environment the game hands on and the locale it formats
+// with are what they were before.
+TEST(VideoLocale, theVideoStartLeavesTheEnvironmentAndTheLocaleAsTheyWere) {
+    const struct {
+        const char* variable;  // LC_ALL before the start, nullptr for none
+        int category;          // what the process had set before
+        const char* locale;
+    } cases[] = {
+        {nullptr, LC_ALL, "C"},
+        {"", LC_ALL, "C.UTF-8"},
+        {"C.UTF-8", LC_ALL, "C.UTF-8"},
+        {"C", LC_ALL, "C"},
+        {nullptr, LC_CTYPE, "C.UTF-8"},  // one category apart: setlocale names the mixture
+    };
+    for (const auto& c : cases) {
+        const std::string report = reportFromChild([&c] {
+            auto now = [] {
+                const char* variable = std::getenv("LC_ALL");
+                return std::string(variable ? variable : "(unset)") + " / " + std::setlocale(LC_ALL, nullptr);
+            };
+            while (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            if (c.variable) setenv("LC_ALL", c.variable, 1);
+            else unsetenv("LC_ALL");
+            if (!std::setlocale(c.category, c.locale)) return std::string("no locale ") + c.locale;
+            const std::string before = now();
+            SdlPlatform sdl;
+            if (!sdl.registerWindowClass()) return std::string("no video");
+            return now() == before ? std::string("as before") : "was " + before + ", is " + now();
+        });
+        EXPECT_EQ(report, "as before") << (c.variable ? c.variable : "(unset)") << ", " << c.locale;
+    }
 }
 
 TEST(View, anEmptyClientAreaGetsAViewportOneRowHigh) {

@@ -196,10 +196,8 @@ constexpr float shortestTuneSeconds = 8.0f;
 constexpr float longestTuneSeconds = 30.0f;
 constexpr float quietestTune = 0.1f;  // peak, as a share of full scale: under the effects' events
 constexpr float loudestTune = 0.3f;
-constexpr double seamPercentile = 0.999;  // the joint bends no more than nearly every frame inside
-
-// Where a loop's end meets its start, the wave goes on as it does between any two frames: its
-// bend there (the second difference) is no larger than nearly all the bends inside the tune.
+// Played round and round, the loop is the sheet played on without end: the second of two rounds
+// made as one loop, whose first round rings on into it, is the loop itself (to a rounding).
 TEST_F(SoundEffects, eachTuneIsLevelledUnderTheEffectsAndItsEndRunsIntoItsStart) {
     makeMusic();
     for (Tune tune : {Tune::Menu, Tune::Play}) {
@@ -212,13 +210,12 @@ TEST_F(SoundEffects, eachTuneIsLevelledUnderTheEffectsAndItsEndRunsIntoItsStart)
         EXPECT_GE(peakOf(clip), quietestTune);
         EXPECT_LE(peakOf(clip), loudestTune);
 
-        auto at = [&](int i) { return int(clip.samples[(i + clip.length) % clip.length]); };
-        std::vector<int> bends;
-        for (int i = 1; i + 1 < clip.length; i++) bends.push_back(std::abs(at(i + 1) - 2 * at(i) + at(i - 1)));
-        std::nth_element(bends.begin(), bends.begin() + ptrdiff_t(seamPercentile * double(bends.size())), bends.end());
-        const int usualBend = bends[size_t(seamPercentile * double(bends.size()))];
-        for (int joint : {-1, 0}) EXPECT_LE(std::abs(at(joint + 1) - 2 * at(joint) + at(joint - 1)), usualBend);
-        EXPECT_GT(std::abs(at(0)) + std::abs(at(-1)), 0) << "silent at the joint: the seam is not tested";
+        std::vector<int16_t> twice(2 * size_t(clip.length));
+        synthesiseTune(tune, twice.data(), 2);
+        for (int i = 0; i < clip.length; i++)
+            ASSERT_NEAR(twice[size_t(clip.length + i)], clip.samples[i], 1) << "frame " << i;
+        EXPECT_GT(std::abs(clip.samples[0]) + std::abs(clip.samples[clip.length - 1]), 0)
+            << "silent at the joint: the seam is not tested";
     }
 }
 

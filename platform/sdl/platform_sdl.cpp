@@ -2,10 +2,15 @@
 #include "platform/sdl/platform_sdl.h"
 
 #include <SDL2/SDL.h>
+#include <pthread.h>
+#include <sys/single_threaded.h>
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/keys.h"
@@ -223,12 +228,93 @@ static void keepDestroyedWindowsGone() {
         SDL_SetHintWithPriority(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0", SDL_HINT_OVERRIDE);
 }
 
+// SDL's X11 video start and its X11 message boxes take the locale from the environment
+// (setlocale(LC_ALL, "")) for their X work, and a UTF-8 locale costs the start 65-100 ms there:
+// XOpenIM parses the locale's 5 700-line Compose table, and the box's child loads a font set for
+// every charset of the locale from the X server. The C locale does neither, and changes nothing
+// the game shows or reads: the boxes' texts are ASCII, and the game's keys are SDL's key codes,
+// which come from the keyboard map, not from the input method (it reads no text input, the one
+// thing the input method's locale decides: what a Compose or dead-key sequence makes). LC_ALL is
+// the variable every reader looks at first, so it is the one set.
+constexpr const char* localeVariable = "LC_ALL";
+constexpr const char* plainLocale = "C";
+
+// LC_ALL and the process's locale are C while this lives, and then as they were, LC_ALL unset
+// again if it was. It changes the environment, which is safe only while no other thread can read
+// it: for SDL's video start, which comes before the sound's threads.
+class PlainLocale {
+public:
+    PlainLocale() {
+        const char* variable = std::getenv(localeVariable);
+        hadVariable_ = variable != nullptr;
+        if (hadVariable_) variable_ = variable;
+        const char* locale = std::setlocale(LC_ALL, nullptr);
+        if (locale) locale_ = locale;
+        setenv(localeVariable, plainLocale, 1);
+        std::setlocale(LC_ALL, plainLocale);
+    }
+    ~PlainLocale() {
+        if (hadVariable_) setenv(localeVariable, variable_.c_str(), 1);
+        else unsetenv(localeVariable);
+        if (!locale_.empty()) std::setlocale(LC_ALL, locale_.c_str());
+    }
+    PlainLocale(const PlainLocale&) = delete;
+    PlainLocale& operator=(const PlainLocale&) = delete;
+
+private:
+    bool hadVariable_ = false;
+    std::string variable_;
+    std::string locale_;  // as setlocale names it, which setlocale takes back
+};
+
+// SDL's X11 message box is drawn by a child it forks, while the game's thread only waits for the
+// answer. Two things ride on that fork, each switched on only for a box's:
+//
+// In the child, as it starts, the C locale is set in its own environment; the game's is never
+// touched, as a later box may come while the sound's threads run.
+//
+// In the parent, once per run and before the first window, the game's thread loads the OpenGL
+// library while the child draws the start question: libGL, the driver (Mesa's with LLVM) and its
+// screen, which SDL_CreateWindow would otherwise load after the answer, 80 ms of the start. The
+// window then takes a reference of its own, and the early one is given back, so that the library
+// comes and goes with the windows as before. It is the game's thread, so it must be the fork of
+// the game's thread: a fork on another thread while the box is open does not load it. And only
+// while the game has never had a second thread: glibc then runs the fork's handlers holding no
+// lock, so that a driver which registers fork handlers of its own as it loads cannot deadlock.
+static std::atomic<bool> boxForking{false};
+static std::atomic<bool> glLoadWanted{false};
+static pthread_t glLoadingThread;  // the game's thread, set before glLoadWanted
+static bool glLoadTried = false;   // once per run, and never after the first window
+static bool glLoadedEarly = false;
+
+static void plainLocaleInBoxChild() {
+    if (boxForking.load(std::memory_order_relaxed)) setenv(localeVariable, plainLocale, 1);
+}
+
+static void loadGlBesideBox() {
+    if (!glLoadWanted.exchange(false, std::memory_order_acquire)) return;
+    if (pthread_equal(pthread_self(), glLoadingThread)) glLoadedEarly = SDL_GL_LoadLibrary(nullptr) == 0;
+}
+
+static bool boxForkHandled() {
+    static const bool handled = pthread_atfork(nullptr, loadGlBesideBox, plainLocaleInBoxChild) == 0;
+    return handled;
+}
+
+// The window holds the library now (or failed, and let go of its own).
+static void giveBackEarlyGl() {
+    glLoadTried = true;
+    if (glLoadedEarly) SDL_GL_UnloadLibrary();
+    glLoadedEarly = false;
+}
+
 // One display connection from the first message box to the end of the run. Started and stopped
 // around a box, the connection would end between the start question and the window: an X server
 // that has lost its last client resets, and a window made while it does so fails to connect.
 bool SdlPlatform::startVideo() {
     if (!videoStarted_) {
         keepDestroyedWindowsGone();  // before the video starts: Wayland reads it then
+        const PlainLocale plain;
         videoStarted_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     }
     return videoStarted_;
@@ -338,6 +424,7 @@ bool SdlPlatform::createWindow(const char* caption, int clientWidth, int clientH
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
     if (fullscreen) flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN;
     window_ = SDL_CreateWindow(caption, 0, 0, clientWidth, clientHeight, flags);
+    giveBackEarlyGl();
     if (!window_) return failed("SDL_CreateWindow");
     setWindowIcon(window_);
     // The window takes the display to its mode when it is shown, and gives it back when it leaves
@@ -556,8 +643,17 @@ MessageAnswer SdlPlatform::messageBox(const char* text, const char* caption, uns
     const bool videoUp = startVideo();
     const char* driver = videoUp ? SDL_GetCurrentVideoDriver() : nullptr;
     bool canShow = driver && (SDL_strcmp(driver, "x11") == 0 || SDL_strcmp(driver, "wayland") == 0);
+    const bool forkHandled = canShow && SDL_strcmp(driver, "x11") == 0 && boxForkHandled();
+    boxForking.store(forkHandled, std::memory_order_relaxed);
+    if (forkHandled && !glLoadTried && __libc_single_threaded) {
+        glLoadTried = true;
+        glLoadingThread = pthread_self();
+        glLoadWanted.store(true, std::memory_order_release);
+    }
     int pressed = -1;
     int shown = canShow ? SDL_ShowMessageBox(&box, &pressed) : -1;
+    boxForking.store(false, std::memory_order_relaxed);
+    glLoadWanted.store(false, std::memory_order_relaxed);
     if (shown != 0 && !endSignalled()) {  // a box ended by a signal needs no word on the terminal
         // No message box can be shown: say it where a terminal user sees it.
         std::fprintf(stderr, "%s: %s\n", caption, text);

@@ -5,8 +5,10 @@
 #
 # The X11 message box of SDL draws its text into the window and keeps no copy anywhere a test
 # could read, so a box the game shows is compared with one drawn here by the same library with
-# the text the test expects. The buttons are laid out as the game lays out its own.
+# the text the test expects. The buttons are laid out as the game lays out its own, and the box is
+# drawn in the C locale, as the game draws its own: the locale picks the box's fonts.
 import ctypes
+import os
 import sys
 
 RETURN_KEY, ESCAPE_KEY = 1, 2  # SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, _ESCAPEKEY_DEFAULT
@@ -24,6 +26,7 @@ class Box(ctypes.Structure):
 
 def main():
     caption, text, kind = sys.argv[1], sys.argv[2], sys.argv[3]
+    os.environ["LC_ALL"] = "C"  # SDL's box takes its locale from the environment
     sdl = ctypes.CDLL("libSDL2-2.0.so.0")
     if kind == "yesno":
         buttons = (Button * 2)(Button(ESCAPE_KEY, 0, b"No"), Button(RETURN_KEY, 1, b"Yes"))

@@ -24,6 +24,7 @@ ROWS = 300              # pitch rows
 LOWEST_HZ, HIGHEST_HZ = 40.0, 16000.0
 FLOOR_DB = -90.0
 MARGIN_LEFT, MARGIN_TOP, MARGIN_BOTTOM, MARGIN_RIGHT = 56, 30, 26, 10
+NARROWEST = 300         # room for the title over a short clip
 FREQUENCY_TICKS = [50, 100, 200, 500, 1000, 2000, 5000, 10000]
 BACKGROUND, INK = (16, 16, 20), (220, 220, 220)
 
@@ -110,7 +111,8 @@ def picture(name, rate, samples, seconds_wide=None):
     columns = columns_of(samples, hop)
     seconds = seconds_wide or len(samples) / rate
     width = int(seconds * rate / hop) * widen
-    image = Image.new("RGB", (MARGIN_LEFT + width + MARGIN_RIGHT, MARGIN_TOP + ROWS + MARGIN_BOTTOM), BACKGROUND)
+    image = Image.new("RGB", (max(NARROWEST, MARGIN_LEFT + width + MARGIN_RIGHT), MARGIN_TOP + ROWS + MARGIN_BOTTOM),
+                      BACKGROUND)
     pixels = image.load()
     bin_hz = rate / WINDOW
     for row in range(ROWS):
@@ -133,7 +135,7 @@ def picture(name, rate, samples, seconds_wide=None):
         draw.line([(MARGIN_LEFT - 5, y), (MARGIN_LEFT - 1, y)], fill=INK)
         label = f"{hz // 1000}k" if hz >= 1000 else str(hz)
         draw.text((4, y - 6), label + " Hz" if hz < 1000 else label, fill=INK, font=font)
-    step = 0.05 if seconds <= 0.6 else 0.1 if seconds <= 2 else 2.0
+    step = 0.05 if seconds <= 0.3 else 0.1 if seconds <= 2 else 2.0
     t = 0.0
     while t <= seconds + 1e-9:
         x = MARGIN_LEFT + int(t * rate / hop) * widen

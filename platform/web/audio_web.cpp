@@ -1,0 +1,103 @@
+// audio_web.cpp -- the sound effects in a browser: the game's mixer, fed to Web Audio through an AudioWorklet
+//
+// There is no thread beside the game's here, so the game's thread mixes: at every pass it sums
+// as many frames as the audio clock has moved on, plus a little ahead, and posts them to a
+// worklet that plays them in order. The browser starts sound only from a key or a click: until
+// the page has one, the game is silent, as it is natively without a device.
+#include <emscripten.h>
+
+#include <cstdint>
+
+#include "platform/mixer.h"
+#include "platform/web/platform_web.h"
+
+namespace {
+
+// Ahead of the audio clock by this much: more than two frames of play, so that a frame that
+// comes late does not starve the worklet, and short enough that a sound follows its cause.
+constexpr int leadFrames = soundRate * 60 / 1000;
+constexpr int mixRoom = soundRate / 4;  // the most mixed at once: after a stall the rest is let go
+
+Mixer mixer;
+int16_t mixed[mixRoom];
+
+}  // namespace
+
+// The worklet is built from its own text, so that the page needs no file beside the game's.
+EM_JS(void, openAudioOnFirstGesture, (int rate), {
+    if (Module.tarvennaSound) return;
+    const sound = Module.tarvennaSound = {context: null, node: null, sent: 0, on: true, loudest: 0, posted: 0};
+    const worklet = "class TarvennaMixed extends AudioWorkletProcessor {" +
+        "constructor() { super(); this.queue = []; this.at = 0;" +
+        "  this.port.onmessage = (message) => this.queue.push(message.data); }" +
+        "process(inputs, outputs) { const out = outputs[0][0]; let i = 0;" +
+        "  while (i < out.length && this.queue.length) { const chunk = this.queue[0];" +
+        "    const take = Math.min(out.length - i, chunk.length - this.at);" +
+        "    out.set(chunk.subarray(this.at, this.at + take), i); i += take; this.at += take;" +
+        "    if (this.at >= chunk.length) { this.queue.shift(); this.at = 0; } }" +
+        "  out.fill(0, i); return true; } }" +
+        "registerProcessor('tarvenna-mixed', TarvennaMixed);";
+    function open() {
+        window.removeEventListener("keydown", open, true);
+        window.removeEventListener("pointerdown", open, true);
+        const Context = window.AudioContext || window.webkitAudioContext;
+        if (!Context) return;
+        const context = new Context({sampleRate: rate});
+        if (!context.audioWorklet) return;  // not a secure page: no worklets, no sound
+        const url = URL.createObjectURL(new Blob([worklet], {type: "text/javascript"}));
+        context.audioWorklet.addModule(url).then(function() {
+            const node = new AudioWorkletNode(context, "tarvenna-mixed", {numberOfInputs: 0, outputChannelCount: [1]});
+            node.connect(context.destination);
+            sound.context = context;
+            sound.node = node;
+            sound.sent = 0;
+        }).catch(function() {});
+    }
+    window.addEventListener("keydown", open, true);
+    window.addEventListener("pointerdown", open, true);
+});
+
+// How many frames to mix now: up to the lead ahead of the audio clock. Time the worklet played
+// with nothing queued (a hidden tab sleeps) is skipped, not made up.
+EM_JS(int, framesToMix, (int rate, int lead, int room), {
+    const sound = Module.tarvennaSound;
+    if (!sound || !sound.node) return -1;
+    const now = Math.round(sound.context.currentTime * rate);
+    if (sound.sent < now) sound.sent = now;
+    return Math.max(0, Math.min(room, now + lead - sound.sent));
+});
+
+EM_JS(void, postMixed, (const int16_t* samples, int frames), {
+    const sound = Module.tarvennaSound;
+    const chunk = new Float32Array(frames);
+    const from = HEAP16.subarray(samples >> 1, (samples >> 1) + frames);
+    let loudest = sound.loudest;
+    for (let i = 0; i < frames; i++) {
+        chunk[i] = from[i] / 32768;
+        loudest = Math.max(loudest, Math.abs(from[i]));
+    }
+    sound.loudest = loudest;  // for a look from outside: the loudest sample since it was last cleared
+    sound.sent += frames;
+    sound.posted += frames;
+    sound.node.port.postMessage(chunk, [chunk.buffer]);
+});
+
+EM_JS(void, noteSoundOn, (int on), {
+    if (Module.tarvennaSound) Module.tarvennaSound.on = on != 0;
+});
+
+void WebPlatform::startSound() { openAudioOnFirstGesture(soundRate); }
+
+void WebPlatform::playClips(const SoundClip* clips, int count) {
+    const int frames = framesToMix(soundRate, leadFrames, mixRoom);
+    if (frames < 0) return;  // no sound yet, or none at all: silence, and the clips are not kept
+    for (int i = 0; i < count; i++) mixer.start(clips[i]);
+    if (frames == 0) return;
+    mixer.mix(mixed, frames);
+    postMixed(mixed, frames);
+}
+
+void WebPlatform::setSoundOn(bool on) {
+    mixer.setMuted(!on);
+    noteSoundOn(on ? 1 : 0);
+}

@@ -1,0 +1,479 @@
+#!/usr/bin/python3
+"""The web page in a real headless Chromium, served on 127.0.0.1 and driven over the DevTools
+protocol as a player drives it: keys, a game controller (the Gamepad API's, stood in for), what
+the canvas shows and what the page says.
+
+Usage: web_test.py --list | web_test.py CASE --page build-web/page [--shots DIR]
+The page is tools/make-web.sh's. Chromium is the one on PATH, or $TARVENNA_CHROMIUM."""
+import argparse
+import base64
+import functools
+import http.server
+import io
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import traceback
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.abspath(os.path.join(HERE, "..", ".."))
+DATA = os.path.join(REPO, "Data")
+sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
+from pictures import MENU_BUTTON, MENU_BUTTONS, screen_match  # noqa: E402
+
+DEADLINE = 60          # seconds any wait may take: far past what a slow machine needs
+MENU_MOST_OFF = 2      # the web menu's largest difference from the native one, per channel
+HOLD = 0.1             # seconds a tapped key is held, as a person holds it: over a few frames
+MATCH = 0.9            # share of sampled points that must agree with the expected screen
+FIRST, TOGGLED = (800, 600), (640, 480)
+QUESTION = "Start FullScreen?"
+TOGGLE_CAPTION = "Quorvik & Dalmo 'Wolmer' Grastel's TGA Loading Tutorial"
+MENU, HELP, CONTROLS, PLAYING = 0, 1, 2, 3  # the game's states, as webGameState() says them
+SCREENS = {MENU: ("menu.tga", MENU_BUTTONS), HELP: ("help.tga", MENU_BUTTON), CONTROLS: ("controls.tga", MENU_BUTTON)}
+
+KEYS = {  # key, code, keyCode
+    "y": ("y", "KeyY", 89), "n": ("n", "KeyN", 78), "h": ("h", "KeyH", 72), "c": ("c", "KeyC", 67),
+    "m": ("m", "KeyM", 77), "p": ("p", "KeyP", 80), "d": ("d", "KeyD", 68), "e": ("e", "KeyE", 69),
+    "Enter": ("Enter", "Enter", 13), "Escape": ("Escape", "Escape", 27), "F1": ("F1", "F1", 112),
+}
+
+# A stand-in for the Gamepad API, put in the page before its scripts: one pad in the standard
+# mapping whose buttons and stick the test sets through window.testPad.
+FAKE_PAD = """
+window.testPad = {connected: false, buttons: new Array(17).fill(0), axes: [0, 0, 0, 0]};
+navigator.getGamepads = function () {
+  const pad = window.testPad;
+  if (!pad.connected) return [null];
+  return [{id: "test pad", index: 0, connected: true, mapping: "standard", timestamp: performance.now(),
+           axes: pad.axes.slice(), buttons: pad.buttons.map(v => ({pressed: v > 0.5, value: v}))}];
+};
+"""
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, condition, deadline=DEADLINE, interval=0.05):
+    end = time.monotonic() + deadline
+    while time.monotonic() < end:
+        value = condition()
+        if value:
+            return value
+        time.sleep(interval)
+    raise Failure(f"timed out waiting for {what}")
+
+
+# ---- the page, served ----
+
+def spoiled_data(page):
+    """The page's .data with help.tga's image type made 3 (a grey picture, which the game does
+    not read), found through the packer's list of files in the .js."""
+    script = open(os.path.join(page, "tarvenna.js")).read()
+    found = re.search(r'"filename":\s*"/Data/help.tga",\s*"start":\s*(\d+)', script)
+    if not found:
+        raise Failure("help.tga is not in the page's packed files")
+    data = bytearray(open(os.path.join(page, "tarvenna.data"), "rb").read())
+    data[int(found.group(1)) + 2] = 3
+    return bytes(data)
+
+
+def serve(page):
+    """The page on 127.0.0.1 at a free port; under /spoiled/ the same page with a spoiled picture."""
+    spoiled = spoiled_data(page)
+
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *_):
+            pass
+
+        def do_GET(self):
+            if self.path == "/spoiled/tarvenna.data":
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Length", str(len(spoiled)))
+                self.end_headers()
+                self.wfile.write(spoiled)
+                return
+            if self.path.startswith("/spoiled/"):
+                self.path = self.path[len("/spoiled"):]
+            super().do_GET()
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=page))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+# ---- the browser ----
+
+def find_chromium():
+    for name in [os.environ.get("TARVENNA_CHROMIUM"), "chromium", "chromium-browser", "google-chrome"]:
+        if name and shutil.which(name):
+            return shutil.which(name)
+    raise Failure("no Chromium found (Debian: apt-get install chromium, or tools/setup.sh --web)")
+
+
+class Browser:
+    """Headless Chromium with one tab, spoken to over the DevTools protocol."""
+
+    def __init__(self, shots=None):
+        import websocket  # Debian's python3-websocket
+        self.profile = tempfile.mkdtemp(prefix="tarvenna-web-")
+        flags = ["--headless", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                 "--autoplay-policy=no-user-gesture-required", "--remote-debugging-port=0",
+                 f"--user-data-dir={self.profile}", "--no-first-run", "--disable-background-networking",
+                 "--disable-component-update", "--disable-sync", "--disable-quic", "--mute-audio",
+                 "--window-size=800,700", "about:blank"]
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            flags.insert(0, "--no-sandbox")  # Chromium will not start as root without it
+        self.process = subprocess.Popen([find_chromium()] + flags, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        port_file = os.path.join(self.profile, "DevToolsActivePort")
+        wait_for("Chromium's DevTools port", lambda: os.path.exists(port_file) and open(port_file).read().count("\n"))
+        port = int(open(port_file).read().split()[0])
+        targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list"))
+        url = next(t["webSocketDebuggerUrl"] for t in targets if t["type"] == "page")
+        self.socket = websocket.create_connection(url, suppress_origin=True, timeout=DEADLINE)
+        self.next_id = 0
+        self.errors = []  # what the page's console and scripts said was wrong
+        self.shots = shots
+        for domain in ("Page", "Runtime", "Log"):
+            self.call(f"{domain}.enable")
+        self.call("Emulation.setDeviceMetricsOverride", width=800, height=700, deviceScaleFactor=1, mobile=False)
+
+    def close(self):
+        try:
+            self.socket.close()
+        finally:
+            self.process.kill()
+            self.process.wait()
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+    def note(self, message):
+        method, params = message.get("method"), message.get("params", {})
+        if method == "Runtime.consoleAPICalled" and params["type"] in ("error", "assert"):
+            self.errors.append("console: " + " ".join(str(a.get("value", a.get("description"))) for a in params["args"]))
+        elif method == "Runtime.exceptionThrown":
+            details = params["exceptionDetails"]
+            self.errors.append("exception: " + details.get("exception", {}).get("description", details["text"]))
+        elif method == "Log.entryAdded" and params["entry"]["level"] == "error":
+            self.errors.append("log: " + params["entry"]["text"] + " " + params["entry"].get("url", ""))
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.socket.recv())
+            if message.get("id") == self.next_id:
+                if "error" in message:
+                    raise Failure(f"{method}: {message['error']}")
+                return message.get("result", {})
+            self.note(message)
+
+    def js(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise Failure(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def open(self, url, before=None):
+        if before:
+            self.call("Page.addScriptToEvaluateOnNewDocument", source=before)
+        self.call("Page.navigate", url=url)
+
+    def fit_canvas(self):
+        """The viewport that shows the canvas at 800 x 600 CSS pixels: one pixel for each of the game's."""
+        line = self.js("document.getElementById('keys').offsetHeight")
+        self.call("Emulation.setDeviceMetricsOverride", width=FIRST[0], height=FIRST[1] + line,
+                  deviceScaleFactor=1, mobile=False)
+        wait_for("the canvas at 800 x 600",
+                 lambda: self.js("(r => [r.width, r.height])(Module.canvas.getBoundingClientRect())") == list(FIRST))
+
+    def key(self, name, down=True, up=True):
+        key, code, key_code = KEYS[name]
+        common = {"key": key, "code": code, "windowsVirtualKeyCode": key_code, "nativeVirtualKeyCode": key_code}
+        if down:
+            self.call("Input.dispatchKeyEvent", type="keyDown", text=key if len(key) == 1 else "", **common)
+        if down and up:
+            time.sleep(HOLD)
+        if up:
+            self.call("Input.dispatchKeyEvent", type="keyUp", **common)
+
+    def canvas(self, name=None):
+        """What the canvas shows, as (width, height, RGB bytes) at its size on the page."""
+        from PIL import Image
+        box = self.js("(r => ({x: r.x, y: r.y, width: r.width, height: r.height}))(Module.canvas.getBoundingClientRect())")
+        shot = self.call("Page.captureScreenshot", format="png", clip=dict(box, scale=1))
+        image = Image.open(io.BytesIO(base64.b64decode(shot["data"]))).convert("RGB")
+        if name and self.shots:
+            os.makedirs(self.shots, exist_ok=True)
+            image.save(os.path.join(self.shots, f"{name}.png"))
+        return image.width, image.height, image.tobytes()
+
+    def page_shot(self, name):
+        if not self.shots:
+            return
+        shot = self.call("Page.captureScreenshot", format="png")
+        os.makedirs(self.shots, exist_ok=True)
+        with open(os.path.join(self.shots, f"{name}.png"), "wb") as file:
+            file.write(base64.b64decode(shot["data"]))
+
+    # What a player reads off the page.
+    def box(self):
+        return self.js("document.getElementById('box').hidden ? null : "
+                       "[document.getElementById('box-caption').textContent, document.getElementById('box-text').textContent]")
+
+    def state(self):
+        return self.js("typeof Module._webGameState === 'function' ? Module._webGameState() : null")
+
+    def frames(self):
+        return self.js("Module.tarvennaFrames || 0")
+
+    def ended(self):
+        return self.js("document.getElementById('ended').hidden ? null : document.getElementById('ended-text').textContent")
+
+
+# ---- steps every case shares ----
+
+def answer_question(browser, key="n"):
+    box = wait_for("the start question", browser.box)
+    if box[0] != QUESTION or "Fullscreen Mode" not in box[1]:
+        raise Failure(f"the first box is {box}, not the start question")
+    browser.key(key)
+    wait_for("the question to go", lambda: browser.box() != box)
+
+
+def shows(browser, state, name=None, seen=None):
+    """The game is in this state and the canvas shows that screen's picture and buttons."""
+    if browser.state() != state or browser.frames() < 2:
+        return False
+    capture = browser.canvas(name)
+    share = screen_match(capture, DATA, *SCREENS[state])
+    if seen is not None:
+        seen[0] = f"{capture[0]} x {capture[1]}, matching by {share:.2f}"
+    return share >= MATCH
+
+
+def wait_screen(browser, state, what, name=None):
+    seen = [None]
+    try:
+        wait_for(what, lambda: shows(browser, state, name, seen))
+    except Failure:
+        raise Failure(f"timed out waiting for {what} (state {browser.state()}, canvas {seen[0]})")
+
+
+def start(browser, url, key="n", before=None):
+    browser.open(url, before)
+    answer_question(browser, key)
+    browser.fit_canvas()
+    wait_screen(browser, MENU, "the menu")
+
+
+def frame_rate(browser, seconds=3.0):
+    first, at = browser.frames(), time.monotonic()
+    time.sleep(seconds)
+    return (browser.frames() - first) / (time.monotonic() - at)
+
+
+# ---- the cases ----
+
+def question_and_menu(browser, url):
+    """The question is answered from the keyboard; the menu then matches the native one."""
+    browser.open(url)
+    wait_for("the start question", browser.box)
+    browser.page_shot("question")
+    answer_question(browser, "n")
+    browser.fit_canvas()
+    wait_screen(browser, MENU, "the menu")
+    time.sleep(0.5)  # a few frames more: the same picture every frame
+    from PIL import Image
+    width, height, pixels = browser.canvas("menu")
+    native = Image.open(os.path.join(REPO, "docs", "menu.png")).convert("RGB")
+    if (width, height) != native.size:
+        raise Failure(f"the canvas shows {width} x {height}, the native menu is {native.size}")
+    most = max(abs(a - b) for a, b in zip(pixels, native.tobytes()))
+    print(f"menu: at most {most} off the native picture in any channel")
+    if most > MENU_MOST_OFF:
+        raise Failure(f"the menu is {most} off the native picture in a channel (at most {MENU_MOST_OFF})")
+    browser.page_shot("page-menu")
+    print(f"menu: {frame_rate(browser):.1f} frames a second")
+
+
+def screens(browser, url):
+    """H, C, M and P change the screen as they do natively."""
+    start(browser, url)
+    for key, state, what in (("h", HELP, "help"), ("c", CONTROLS, "controls"), ("m", MENU, "the menu again")):
+        browser.key(key)
+        wait_screen(browser, state, what, name=what.split()[-1] if state != MENU else None)
+    browser.key("p")
+    wait_for("play", lambda: browser.state() == PLAYING)
+
+
+def held_key_moves(browser, url):
+    """D held in play moves the craft right, and it goes on doing so only while held."""
+    start(browser, url)
+    browser.key("p")
+    wait_for("play", lambda: browser.state() == PLAYING)
+    time.sleep(0.5)
+    print(f"play: {frame_rate(browser):.1f} frames a second")
+    x = browser.js("Module._webCraftX()")
+    browser.key("d", up=False)
+    wait_for("the craft to move right", lambda: browser.js("Module._webCraftX()") > x + 20)
+    browser.canvas("play")
+    browser.page_shot("page-play")
+    browser.key("d", down=False)
+
+
+def full_screen_toggle(browser, url):
+    """F1 makes the window again, 640 x 480 with the other caption and drawing the menu, and asks
+    the browser for full screen; F1 again leaves full screen."""
+    start(browser, url)
+    for full in (True, False):
+        before = browser.frames()
+        browser.key("F1")
+        wait_for("frames in the new window", lambda: browser.frames() > before + 5)
+        size = browser.js("[Module.canvas.width, Module.canvas.height]")
+        if size != list(TOGGLED) or browser.js("document.title") != TOGGLE_CAPTION:
+            raise Failure(f"the new window is {size}, {browser.js('document.title')!r}")
+        wait_for(f"full screen {'on' if full else 'off'}",
+                 lambda: browser.js("document.fullscreenElement !== null") == full)
+        wait_screen(browser, MENU, "the menu in the new window", name="menu-after-f1" if full else None)
+
+
+def sound_switch(browser, url):
+    """The first key starts the sound; a screen's key is heard; after N nothing is, until N again."""
+    start(browser, url)
+    wait_for("the sound to start", lambda: browser.js("!!(Module.tarvennaSound && Module.tarvennaSound.node)"))
+    heard = "Module.tarvennaSound.loudest"
+    clear = "Module.tarvennaSound.loudest = 0"
+    browser.js(clear)
+    browser.key("h")
+    wait_for("the help key to be heard", lambda: browser.js(heard) > 0)
+    browser.key("n")
+    wait_for("the sound to go off", lambda: browser.js("Module.tarvennaSound.on") is False)
+    time.sleep(0.3)
+    browser.js(clear)
+    browser.key("c")
+    wait_screen(browser, CONTROLS, "controls")
+    posted = browser.js("Module.tarvennaSound.posted")
+    wait_for("more of the mix", lambda: browser.js("Module.tarvennaSound.posted") > posted + 4410)
+    if browser.js(heard) != 0:
+        raise Failure(f"with the sound off, the mix reached {browser.js(heard)}")
+    browser.key("n")
+    wait_for("the sound to come back", lambda: browser.js("Module.tarvennaSound.on") is True)
+    browser.key("m")
+    wait_for("the menu key to be heard", lambda: browser.js(heard) > 0)
+
+
+def escape_ends(browser, url):
+    """Escape ends the game: the page says so, and Enter starts a new one."""
+    start(browser, url)
+    browser.key("Escape")
+    text = wait_for("the page to say the game ended", browser.ended)
+    if text != "The game ended.":
+        raise Failure(f"the page says {text!r}")
+    browser.page_shot("page-ended")
+    browser.key("Enter")
+    wait_for("the start question again", browser.box)
+
+
+def e_ends(browser, url):
+    """E on the menu ends the game as Escape does."""
+    start(browser, url)
+    browser.key("e")
+    if wait_for("the page to say the game ended", browser.ended) != "The game ended.":
+        raise Failure("the game ended with a failure")
+
+
+def spoiled_picture(browser, url):
+    """A picture the game cannot read gives its box, then ERROR's, and the game ends failed."""
+    browser.open(url + "spoiled/")
+    answer_question(browser, "n")
+    boxes = []
+    for _ in range(2):
+        box = wait_for("a box about the picture", browser.box)
+        boxes.append(box)
+        if len(boxes) == 1:
+            browser.page_shot("page-error")
+        browser.key("Enter")
+        wait_for(f"the box {box} to go", lambda: browser.box() != box)
+    if boxes[-1] != ["ERROR", "Initialization Failed."] or "type 2 or type 10" not in boxes[0][1]:
+        raise Failure(f"the boxes were {boxes}")
+    text = wait_for("the page to say the game ended", browser.ended)
+    if "status 1" not in text:
+        raise Failure(f"the page says {text!r}")
+
+
+def controller(browser, url):
+    """A controller in the standard mapping plays as the SDL one does: Start plays, the stick
+    steers, and pulling it out lets go of what it held."""
+    start(browser, url, before=FAKE_PAD)
+    browser.js("testPad.connected = true")
+    browser.js("testPad.buttons[9] = 1")  # Start: the menu's forward key, P
+    wait_for("play", lambda: browser.state() == PLAYING)
+    browser.js("testPad.buttons[9] = 0")
+    x = browser.js("Module._webCraftX()")
+    browser.js("testPad.axes[0] = 0.9")
+    wait_for("the craft to move right", lambda: browser.js("Module._webCraftX()") > x + 20)
+    browser.js("testPad.connected = false")
+    browser.js("testPad.axes[0] = 0")
+    browser.js("testPad.connected = true")
+    browser.js("testPad.buttons[8] = 1")  # Back in play: nothing; then Start pauses, as P does
+    time.sleep(0.2)
+    if browser.state() != PLAYING:
+        raise Failure("Back changed the screen in play")
+
+
+CASES = [question_and_menu, screens, held_key_moves, full_screen_toggle, sound_switch, escape_ends, e_ends,
+         spoiled_picture, controller]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", nargs="?")
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--page", default=os.path.join(REPO, "build-web", "page"))
+    parser.add_argument("--shots", help="a folder for pictures of the page")
+    args = parser.parse_args()
+    cases = {case.__name__: case for case in CASES}
+    if args.list:
+        print("\n".join(cases))
+        return 0
+    if args.case not in cases:
+        parser.error(f"a case: {', '.join(cases)}")
+    if not os.path.exists(os.path.join(args.page, "tarvenna.wasm")):
+        print(f"FAIL: no page in {args.page}: tools/make-web.sh builds it")
+        return 1
+    server = serve(args.page)
+    url = f"http://127.0.0.1:{server.server_address[1]}/"
+    browser = None
+    try:
+        browser = Browser(args.shots)
+        cases[args.case](browser, url)
+        browser.js("0")  # the events that came since the last call
+        if browser.errors:
+            raise Failure("the page reported errors:\n  " + "\n  ".join(browser.errors))
+    except Failure as failure:
+        print(f"FAIL: {args.case}: {failure}")
+        if browser and browser.errors:
+            print("  the page said:\n  " + "\n  ".join(browser.errors))
+        return 1
+    except Exception:
+        traceback.print_exc()
+        return 1
+    finally:
+        if browser:
+            browser.close()
+        server.shutdown()
+    print(f"PASS: {args.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
