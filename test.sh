@@ -12,6 +12,9 @@ jobs="$(nproc)"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DTARVENNA_SANITIZE=ON -DTARVENNA_WERROR=ON -DTARVENNA_TESTS=ON >/dev/null
 cmake --build build-test -j"$jobs"
 phase build
+# The web page, for the tests in headless Chromium (tests/web/); it says its files' sizes.
+tools/make-web.sh
+phase web
 # A short run of the picture reader's fuzzer; tools/fuzz/run-fuzz.sh SECONDS runs it longer.
 echo "Fuzzing the TGA reader for 10 seconds"
 if ! tools/fuzz/run-fuzz.sh 10 >build-test/fuzz.log 2>&1; then

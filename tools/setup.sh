@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # setup.sh -- installs the Debian packages that one purpose needs, quietly
-# Usage: tools/setup.sh [--play | --package | --drive | --all] [--profiling] [--list]
+# Usage: tools/setup.sh [--play | --package | --drive | --web | --all] [--profiling] [--list]
 #
 #   --play      building and playing the game (./run.sh)
 #   --package   building the Debian packages and running their build's tests (tools/package/make-package.sh)
 #   --drive     an X server and what drives the real program in it (tools/package/test-package.sh)
+#   --web       building the web page with Emscripten and its tests in Chromium (tools/make-web.sh)
 #   --all       everything the tests, the packages and the picture tools use (./test.sh); the default
 #   --profiling adds perf, valgrind and LLVM's tools for the benchmarks' profiles and fuzz coverage
 #   --list      prints the packages, one a line, and installs nothing
@@ -24,17 +25,17 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # probe that finds it without dpkg:
 #   command:NAME  pkg:MODULE  header:PATH  lib:SONAME  file:GLOB (under /usr)
 #   pymodule:NAME (a module that /usr/bin/python3 imports: the tests and tools run with that one)
-# Purposes, comma-separated: play, package, drive, test, profiling; "control" for a package
+# Purposes, comma-separated: play, package, drive, test, web, profiling; "control" for a package
 # debian/control's Build-Depends names, which says for what.
 table=(
-  "build-essential    play      command:g++ command:make"
-  "cmake              control   command:cmake"
+  "build-essential    play,web  command:g++ command:make"
+  "cmake              control,web command:cmake"
   "pkg-config         control   command:pkg-config"
   "libsdl2-dev        control   pkg:sdl2"
   "libgl-dev          control   header:GL/gl.h"
   "libglu1-mesa-dev   control   pkg:glu"
   "libgtest-dev       control   header:gtest/gtest.h"
-  "python3            control,drive command:python3"
+  "python3            control,drive,web command:python3"
   "libgl1-mesa-dri    control   file:lib*/dri/swrast_dri.so file:lib/*/dri/swrast_dri.so"
   "libegl-mesa0       control   lib:libEGL_mesa.so.0"
   "debhelper          package   command:dh"
@@ -56,34 +57,38 @@ table=(
   "libclang-rt-14-dev test      file:lib/llvm-14/lib/clang/14*/lib/linux/libclang_rt.fuzzer-x86_64.a file:lib*/clang/*/lib/*/libclang_rt.fuzzer*.a"
   "librsvg2-bin       test      command:rsvg-convert"
   "librsvg2-common    test      file:lib/*/gdk-pixbuf-2.0/*/loaders/libpixbufloader-svg.so file:lib*/gdk-pixbuf-2.0/*/loaders/libpixbufloader-svg.so"
-  "fonts-dejavu-core  test      file:share/fonts/*/dejavu/DejaVuSans.ttf file:share/fonts/dejavu*/DejaVuSans.ttf"
+  "fonts-dejavu-core  test,web  file:share/fonts/*/dejavu/DejaVuSans.ttf file:share/fonts/dejavu*/DejaVuSans.ttf"
   "fonts-dejavu-extra test      file:share/fonts/*/dejavu/DejaVuSansCondensed.ttf file:share/fonts/dejavu*/DejaVuSansCondensed.ttf"
   "desktop-file-utils test      command:desktop-file-validate"
   "appstream          test      command:appstreamcli"
   "man-db             test      command:man"
-  "python3-pil        test      pymodule:PIL"
+  "python3-pil        test,web  pymodule:PIL"
   "weston             test      command:weston"
+  "emscripten         web       command:emcc command:emcmake"
+  "chromium           web       command:chromium"
+  "python3-websocket  web       pymodule:websocket"
   "linux-perf         profiling command:perf"
   "valgrind           profiling command:valgrind"
   "llvm               profiling command:llvm-profdata"
 )
 
-usage() { echo "usage: tools/setup.sh [--play | --package | --drive | --all] [--profiling] [--list]" >&2; exit 2; }
+usage() { echo "usage: tools/setup.sh [--play | --package | --drive | --web | --all] [--profiling] [--list]" >&2; exit 2; }
 purposes=() listing=0 chosen=""
 for argument in "$@"; do
   case $argument in
     --play) chosen=play; purposes+=(play) ;;
     --package) chosen=package; purposes+=(play package check) ;;
     --drive) chosen=drive; purposes+=(drive) ;;
-    --all) chosen=all; purposes+=(play package check drive test) ;;
+    --web) chosen=web; purposes+=(web) ;;
+    --all) chosen=all; purposes+=(play package check drive test web) ;;
     --profiling) purposes+=(profiling) ;;
     --list) listing=1 ;;
     *) usage ;;
   esac
 done
-[ -n "$chosen" ] || { chosen=all; purposes+=(play package check drive test); }
+[ -n "$chosen" ] || { chosen=all; purposes+=(play package check drive test web); }
 declare -A words=([play]="building and playing" [package]="building the Debian packages"
-  [drive]="running the game under an X server" [all]="building, testing and packaging")
+  [drive]="running the game under an X server" [web]="building and testing the web page" [all]="building, testing and packaging")
 reason=${words[$chosen]}
 [[ " ${purposes[*]} " == *" profiling "* ]] && reason+=", and profiling"
 

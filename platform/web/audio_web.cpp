@@ -20,6 +20,8 @@ constexpr int mixRoom = soundRate / 4;  // the most mixed at once: after a stall
 
 Mixer mixer;
 int16_t mixed[mixRoom];
+SoundClip music;           // the tune asked for, kept here for the mixer, which plays it by reference
+bool soundStarted = false;  // the worklet plays: what the mixer sums is heard
 
 }  // namespace
 
@@ -91,10 +93,19 @@ void WebPlatform::startSound() { openAudioOnFirstGesture(soundRate); }
 void WebPlatform::playClips(const SoundClip* clips, int count) {
     const int frames = framesToMix(soundRate, leadFrames, mixRoom);
     if (frames < 0) return;  // no sound yet, or none at all: silence, and the clips are not kept
+    if (!soundStarted) {
+        soundStarted = true;
+        mixer.playMusic(&music);  // asked for before there was sound: it begins now
+    }
     for (int i = 0; i < count; i++) mixer.start(clips[i]);
     if (frames == 0) return;
     mixer.mix(mixed, frames);
     postMixed(mixed, frames);
+}
+
+void WebPlatform::playMusic(const SoundClip* clip) {
+    music = clip ? *clip : SoundClip{};
+    if (soundStarted) mixer.playMusic(&music);
 }
 
 void WebPlatform::setSoundOn(bool on) {

@@ -43,6 +43,7 @@ public:
     void startSound() override;  // audio_web.cpp
     void playClips(const SoundClip* clips, int count) override;
     void setSoundOn(bool on) override;
+    void playMusic(const SoundClip* clip) override;
     void rumble(float strength, int milliseconds) override;
 
     // What the DOM's callbacks found, handed out by pollEvent in order.

@@ -225,18 +225,19 @@ class Browser:
             file.write(base64.b64decode(shot["data"]))
 
     # What a player reads off the page.
-    def box(self):
-        return self.js("document.getElementById('box').hidden ? null : "
-                       "[document.getElementById('box-caption').textContent, document.getElementById('box-text').textContent]")
+    def box(self):  # null too while the page is still loading
+        return self.js("(box => !box || box.hidden ? null : [document.getElementById('box-caption').textContent, "
+                       "document.getElementById('box-text').textContent])(document.getElementById('box'))")
 
     def state(self):
-        return self.js("typeof Module._webGameState === 'function' ? Module._webGameState() : null")
+        return self.js("window.Module && Module.calledRun ? Module._webGameState() : null")
 
     def frames(self):
         return self.js("Module.tarvennaFrames || 0")
 
     def ended(self):
-        return self.js("document.getElementById('ended').hidden ? null : document.getElementById('ended-text').textContent")
+        return self.js("(ended => !ended || ended.hidden ? null : document.getElementById('ended-text').textContent)"
+                       "(document.getElementById('ended'))")
 
 
 # ---- steps every case shares ----
