@@ -307,8 +307,23 @@ float arpeggioPitch(const Sheet& sheet, int bar, int digit) {
     return hzOf(sheet.chords[bar][digit % chordNotes] + sheet.arpeggioLift + digit / chordNotes * semitonesPerOctave);
 }
 
-// One round of the sheet from frame `from` of a loop of `length` frames.
-void playTune(const Sheet& sheet, float* out, int length, int from) {
+// One round of the arpeggio, dry, from frame `from` of a loop of `length` frames.
+void addArpeggio(const Sheet& sheet, float* out, int length, int from) {
+    uint32_t seed = sheet.seed;
+    for (int bar = 0; bar < barsPerTune; bar++) {
+        for (int step = 0; step < stepsPerBar; step++) {
+            const char c = sheet.arpeggio.steps[step];
+            if (!isNote(c)) continue;
+            const int start = from + (bar * stepsPerBar + step) * sheet.stepFrames;
+            const int held = stepsOfNote(sheet.arpeggio.steps, step) * sheet.stepFrames;
+            const float hz = arpeggioPitch(sheet, bar, c - '0');
+            addNote(out, length, start, held, sheet.arpeggio.sound, &hz, 1, 1.0f, seed++);
+        }
+    }
+}
+
+// The rest of one round, added over the arpeggio.
+void addBesideArpeggio(const Sheet& sheet, float* out, int length, int from) {
     uint32_t seed = sheet.seed;
     playPart(sheet, sheet.bass, out, length, from, seed, bassPitch);
     for (int bar = 0; bar < barsPerTune; bar++) {
@@ -318,23 +333,32 @@ void playTune(const Sheet& sheet, float* out, int length, int from) {
         for (int n = 0; n < chordNotes; n++) hz[n] = hzOf(sheet.chords[bar][n]);
         addNote(out, length, start, held, sheet.pad.sound, hz, chordNotes, 1.0f, seed++);
     }
-    // The arpeggio, and its echo twice, each later and quieter.
-    float echo = 1.0f;
-    for (int repeat = 0; repeat < 3; repeat++, echo *= sheet.echoShare) {
-        for (int bar = 0; bar < barsPerTune; bar++) {
-            for (int step = 0; step < stepsPerBar; step++) {
-                const char c = sheet.arpeggio.steps[step];
-                if (!isNote(c)) continue;
-                const int start = from + (bar * stepsPerBar + step + repeat * sheet.echoSteps) * sheet.stepFrames;
-                const int held = stepsOfNote(sheet.arpeggio.steps, step) * sheet.stepFrames;
-                const float hz = arpeggioPitch(sheet, bar, c - '0');
-                addNote(out, length, start, held, sheet.arpeggio.sound, &hz, 1, echo, seed++);
-            }
-        }
-    }
     playPart(sheet, sheet.kick, out, length, from, seed, drumPitch);
     playPart(sheet, sheet.hat, out, length, from, seed, drumPitch);
     playPart(sheet, sheet.snare, out, length, from, seed, drumPitch);
+}
+
+constexpr int longestEchoes = [] {  // frames from a sound to its second echo
+    int longest = 0;
+    for (const Sheet& sheet : sheets) longest = std::max(longest, 2 * sheet.echoSteps * sheet.stepFrames);
+    return longest;
+}();
+float dryEnd[longestEchoes];  // the loop's last frames before their echo, for the echo at its start
+
+// The arpeggio's echo, twice, each echoSteps later and echoShare quieter, added in place to the
+// arpeggio alone: from the loop's end back, so that the frames an echo comes from are still dry,
+// with the end's dry frames kept for the echoes that wrap onto the start. Cheaper than playing
+// every note three times, and the same sound.
+void addEchoes(const Sheet& sheet, float* out, int length) {
+    const int delay = sheet.echoSteps * sheet.stepFrames;
+    const int kept = 2 * delay;
+    const float once = sheet.echoShare, twice = sheet.echoShare * sheet.echoShare;
+    for (int i = 0; i < kept; i++) dryEnd[i] = out[length - kept + i];
+    for (int i = length - 1; i >= kept; i--) out[i] += once * out[i - delay] + twice * out[i - kept];
+    for (int i = kept - 1; i >= 0; i--) {
+        const float first = i >= delay ? out[i - delay] : dryEnd[kept + i - delay];
+        out[i] += once * first + twice * dryEnd[i];
+    }
 }
 
 void makeSineTable() {
@@ -351,7 +375,9 @@ void synthesiseTune(Tune tune, int16_t* out, int rounds) {
     const int length = lengthOf(tune) * rounds;
     for (int i = 0; i < length; i++) summed[i] = 0.0f;
     const Sheet& sheet = sheets[int(tune)];
-    for (int round = 0; round < rounds; round++) playTune(sheet, summed, length, round * lengthOf(tune));
+    for (int round = 0; round < rounds; round++) addArpeggio(sheet, summed, length, round * lengthOf(tune));
+    addEchoes(sheet, summed, length);
+    for (int round = 0; round < rounds; round++) addBesideArpeggio(sheet, summed, length, round * lengthOf(tune));
     float peak = 0.0f;
     for (int i = 0; i < length; i++) {
         const float size = std::fabs(summed[i]);
