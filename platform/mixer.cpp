@@ -77,12 +77,14 @@ void Mixer::addMusic(int32_t* sum, int count) {
 void Mixer::playMusic(const SoundClip* clip) {
     const bool none = !clip || !clip->samples || clip->length <= 0;
     if (none ? !music_.samples : clip->samples == music_.samples && clip->length == music_.length) return;
-    // What plays fades out from the level it has reached; while muted nothing is heard to fade.
-    leaving_ = muted_ ? Loop{} : music_;
+    // What plays fades out from the level it has reached; while muted, or before a frame of it
+    // was heard, there is nothing to fade.
+    leaving_ = muted_ || music_.level == 0 ? Loop{} : music_;
     music_ = none ? Loop{} : Loop{clip->samples, clip->length, 0, 0};
 }
 
 void Mixer::setMuted(bool muted) {
+    if (muted == muted_) return;  // a switch set again, as a settings pass may, changes nothing
     muted_ = muted;
     music_.level = 0;  // comes back with a fade, from where it was held
     leaving_ = {};

@@ -149,8 +149,11 @@ TEST(Mixer, anotherTuneCrossFadesAndNoneFadesOut) {
     const TestClip first(tuneFrames, 2000), second(tuneFrames + 1, 1000);
     const SoundClip a = first.clip(), b = second.clip();
     Mixer mixer;
-    mixer.playMusic(&a);
-    EXPECT_EQ(mixed(mixer, Mixer::musicFadeFrames).back(), 1000);
+    mixer.playMusic(&b);
+    mixer.playMusic(&a);  // before a frame of the first was heard: nothing of it stays
+    const std::vector<int16_t> rising = mixed(mixer, Mixer::musicFadeFrames);
+    for (size_t i = 1; i < rising.size(); i++) ASSERT_GE(rising[i], rising[i - 1]) << "frame " << i;
+    EXPECT_EQ(rising.back(), 1000);
 
     mixer.playMusic(&b);
     EXPECT_EQ(mixer.music(), b.samples);
@@ -192,6 +195,7 @@ TEST(Mixer, mutingHoldsTheMusicWhereItWasAndUnmutingFadesItBackFromThere) {
     for (int i = Mixer::musicFadeFrames; i < int(back.size()); i++)
         ASSERT_EQ(back[size_t(i)], heardOf(heldAt + i)) << "frame " << i;
 
+    mixer.setMuted(false);  // the switch set again changes nothing
     mixer.start(effect.clip());
     EXPECT_EQ(mixed(mixer, 1)[0], 111 + heardOf(heldAt + int(back.size())));
 }
