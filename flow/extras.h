@@ -31,8 +31,6 @@ struct Extras {
     uint32_t lessonsTaught = 0;    // bit int(Lesson) set once that lesson was shown
 
     bool additions() const { return !classic; }
-    bool soundHeard() const { return additions() && sound; }
-    bool musicHeard() const { return soundHeard() && music; }
     bool taught(Lesson lesson) const { return lessonsTaught >> int(lesson) & 1u; }
 };
 
