@@ -10,17 +10,19 @@
 #include "assets/textures.h"
 #include "flow/states.h"
 #include "game/player.h"
+#include "platform/keys.h"
 #include "platform/web/platform_web.h"
 
 EM_JS(void, tellPageEnded, (int code), {
     if (Module.tarvennaEnded) Module.tarvennaEnded(code);
 });
 
-// What a test reads from outside, as a person reads it off the screen: which screen is up and
-// where the craft is.
+// What a test reads from outside, as a person reads it off the screen: which screen is up, where
+// the craft is, and which keys the game holds down.
 extern "C" {
 EMSCRIPTEN_KEEPALIVE int webGameState() { return int(gameState); }
 EMSCRIPTEN_KEEPALIVE float webCraftX() { return player.x; }
+EMSCRIPTEN_KEEPALIVE int webKeyHeld(int key) { return key >= 0 && key < keyTableSize && keyDown[key]; }
 }
 
 int main() {

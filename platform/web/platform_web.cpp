@@ -80,8 +80,10 @@ static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* dom, void* data) {
     if (boxUp || key <= 0 || key >= keyTableSize || key == keyF10) return EM_FALSE;
     if (browserKeeps(key)) return EM_FALSE;
     const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
-    // Keys held with Alt are the system's; a release always gets through, so no flag sticks.
-    if (down && dom->altKey) return EM_FALSE;
+    // Keys held with Alt are the system's, and with Ctrl or Meta the browser's (reloading, closing
+    // the tab); a release always gets through, so no flag sticks.
+    const bool shortcut = dom->ctrlKey && key != keyControl;
+    if (down && (dom->altKey || dom->metaKey || shortcut)) return EM_FALSE;
     held[key] = down;
     PlatformEvent event{down ? EventType::KeyDown : EventType::KeyUp};
     event.key = key;

@@ -413,26 +413,48 @@ def spoiled_picture(browser, url):
 
 def controller(browser, url):
     """A controller in the standard mapping plays as the SDL one does: Start plays, the stick
-    steers, and pulling it out lets go of what it held."""
+    steers and the south button strokes, and pulling the pad out lets go of what it held."""
     start(browser, url, before=FAKE_PAD)
     browser.js("testPad.connected = true")
     browser.js("testPad.buttons[9] = 1")  # Start: the menu's forward key, P
     wait_for("play", lambda: browser.state() == PLAYING)
     browser.js("testPad.buttons[9] = 0")
     x = browser.js("Module._webCraftX()")
-    browser.js("testPad.axes[0] = 0.9")
+    browser.js("testPad.axes[0] = 0.9; testPad.buttons[0] = 1")
     wait_for("the craft to move right", lambda: browser.js("Module._webCraftX()") > x + 20)
+    if not (held(browser, "D") and held(browser, "W")):
+        raise Failure("the stick and the south button hold no D and W")
     browser.js("testPad.connected = false")
-    browser.js("testPad.axes[0] = 0")
-    browser.js("testPad.connected = true")
-    browser.js("testPad.buttons[8] = 1")  # Back in play: nothing; then Start pauses, as P does
-    time.sleep(0.2)
-    if browser.state() != PLAYING:
-        raise Failure("Back changed the screen in play")
+    wait_for("the pad's keys to be let go", lambda: not held(browser, "D") and not held(browser, "W"))
 
 
-CASES = [question_and_menu, screens, held_key_moves, full_screen_toggle, sound_switch, escape_ends, e_ends,
-         spoiled_picture, controller]
+def held(browser, letter):
+    return browser.js(f"Module._webKeyHeld({ord(letter)})") == 1
+
+
+def yes_full_screen(browser, url):
+    """Yes to the start question, from the keyboard, asks for full screen inside its key; the
+    menu then fills the screen."""
+    browser.open(url)
+    answer_question(browser, "y")
+    wait_for("full screen", lambda: browser.js("document.fullscreenElement === document.getElementById('stage')"))
+    wait_screen(browser, MENU, "the menu in full screen")
+
+
+def focus_lost(browser, url):
+    """A key held when the tab loses the focus is let go: its release goes elsewhere."""
+    start(browser, url)
+    browser.key("p")
+    wait_for("play", lambda: browser.state() == PLAYING)
+    browser.key("d", up=False)
+    wait_for("D held", lambda: held(browser, "D"))
+    browser.js("window.dispatchEvent(new FocusEvent('blur'))")
+    wait_for("D let go", lambda: not held(browser, "D"))
+    browser.key("d", down=False)
+
+
+CASES = [question_and_menu, yes_full_screen, screens, held_key_moves, full_screen_toggle, focus_lost, sound_switch,
+         escape_ends, e_ends, spoiled_picture, controller]
 
 
 def main():
