@@ -122,11 +122,9 @@ bool runPass() {
     if (keyDown[keyEscape]) quitRequested = true;
     else platform->swapBuffers();
 
-    // Made once the first frame is up, so that the music never makes the game start later.
-    if (!musicMade && extras.additions()) {
-        makeMusic();
-        musicMade = true;
-    }
+    // Made a piece a frame once the first frame is up, so that the music never makes the game
+    // start later nor stalls a frame.
+    if (!musicMade && extras.additions()) musicMade = makeMusicPiece();
 
     if (keyDown[keyF1]) {
         keyDown[keyF1] = false;

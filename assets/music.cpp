@@ -307,35 +307,33 @@ float arpeggioPitch(const Sheet& sheet, int bar, int digit) {
     return hzOf(sheet.chords[bar][digit % chordNotes] + sheet.arpeggioLift + digit / chordNotes * semitonesPerOctave);
 }
 
-// One round of the arpeggio, dry, from frame `from` of a loop of `length` frames.
-void addArpeggio(const Sheet& sheet, float* out, int length, int from) {
-    uint32_t seed = sheet.seed;
-    for (int bar = 0; bar < barsPerTune; bar++) {
-        for (int step = 0; step < stepsPerBar; step++) {
-            const char c = sheet.arpeggio.steps[step];
-            if (!isNote(c)) continue;
-            const int start = from + (bar * stepsPerBar + step) * sheet.stepFrames;
-            const int held = stepsOfNote(sheet.arpeggio.steps, step) * sheet.stepFrames;
-            const float hz = arpeggioPitch(sheet, bar, c - '0');
-            addNote(out, length, start, held, sheet.arpeggio.sound, &hz, 1, 1.0f, seed++);
-        }
+int notesIn(const char* steps) {
+    int notes = 0;
+    for (int step = 0; step < stepsPerBar; step++) notes += isNote(steps[step]);
+    return notes;
+}
+
+// One bar of one round of the arpeggio, dry, from frame `from` of a loop of `length` frames. Each
+// note's noise has a seed of its own, counted from the sheet's through the round.
+void addArpeggioBar(const Sheet& sheet, float* out, int length, int from, int bar) {
+    uint32_t seed = sheet.seed + uint32_t(bar * notesIn(sheet.arpeggio.steps));
+    for (int step = 0; step < stepsPerBar; step++) {
+        const char c = sheet.arpeggio.steps[step];
+        if (!isNote(c)) continue;
+        const int start = from + (bar * stepsPerBar + step) * sheet.stepFrames;
+        const int held = stepsOfNote(sheet.arpeggio.steps, step) * sheet.stepFrames;
+        const float hz = arpeggioPitch(sheet, bar, c - '0');
+        addNote(out, length, start, held, sheet.arpeggio.sound, &hz, 1, 1.0f, seed++);
     }
 }
 
-// The rest of one round, added over the arpeggio.
-void addBesideArpeggio(const Sheet& sheet, float* out, int length, int from) {
-    uint32_t seed = sheet.seed;
-    playPart(sheet, sheet.bass, out, length, from, seed, bassPitch);
-    for (int bar = 0; bar < barsPerTune; bar++) {
-        const int start = from + bar * stepsPerBar * sheet.stepFrames;
-        const int held = stepsOfNote(sheet.pad.steps, 0) * sheet.stepFrames;
-        float hz[chordNotes];
-        for (int n = 0; n < chordNotes; n++) hz[n] = hzOf(sheet.chords[bar][n]);
-        addNote(out, length, start, held, sheet.pad.sound, hz, chordNotes, 1.0f, seed++);
-    }
-    playPart(sheet, sheet.kick, out, length, from, seed, drumPitch);
-    playPart(sheet, sheet.hat, out, length, from, seed, drumPitch);
-    playPart(sheet, sheet.snare, out, length, from, seed, drumPitch);
+// One bar's chord of the pad, whose seeds follow the bass's.
+void addPadBar(const Sheet& sheet, float* out, int length, int from, int bar, uint32_t firstSeed) {
+    const int start = from + bar * stepsPerBar * sheet.stepFrames;
+    const int held = stepsOfNote(sheet.pad.steps, 0) * sheet.stepFrames;
+    float hz[chordNotes];
+    for (int n = 0; n < chordNotes; n++) hz[n] = hzOf(sheet.chords[bar][n]);
+    addNote(out, length, start, held, sheet.pad.sound, hz, chordNotes, 1.0f, firstSeed + uint32_t(bar));
 }
 
 constexpr int longestEchoes = [] {  // frames from a sound to its second echo
@@ -365,19 +363,52 @@ void makeSineTable() {
     for (int i = 0; i < sineSize; i++) sineTable[i] = std::sin(twoPi * float(i) / float(sineSize));
 }
 
-}  // namespace
+// A tune is made in pieces of a few milliseconds each, so that the game can make one a frame and
+// never stall for the whole: the arpeggio and the pad a bar at a time, the arpeggio's echoes, each
+// other part, and last the levelling into samples. The noise seeds run on from part to part as the
+// sheet lists them.
+constexpr int echoPiece = barsPerTune;
+constexpr int bassPiece = echoPiece + 1;
+constexpr int padPiece = bassPiece + 1;  // its first bar
+constexpr int kickPiece = padPiece + barsPerTune;
+constexpr int hatPiece = kickPiece + 1;
+constexpr int snarePiece = hatPiece + 1;
+constexpr int levelPiece = snarePiece + 1;
+constexpr int piecesPerTune = levelPiece + 1;
 
-int tuneLength(Tune tune) { return lengthOf(tune); }
+// Every piece but the levelling, of `rounds` rounds of the loop, into summed.
+void addPiece(const Sheet& sheet, int piece, int length, int rounds) {
+    const int round = length / rounds;
+    const uint32_t bassSeed = sheet.seed;
+    const uint32_t padSeed = bassSeed + uint32_t(barsPerTune * notesIn(sheet.bass.steps));
+    const uint32_t kickSeed = padSeed + uint32_t(barsPerTune);
+    const uint32_t hatSeed = kickSeed + uint32_t(barsPerTune * notesIn(sheet.kick.steps));
+    const uint32_t snareSeed = hatSeed + uint32_t(barsPerTune * notesIn(sheet.hat.steps));
+    if (piece == echoPiece) {
+        addEchoes(sheet, summed, length);
+        return;
+    }
+    for (int r = 0; r < rounds; r++) {
+        const int from = r * round;
+        auto play = [&](const Part& part, uint32_t seed, float (*pitchOf)(const Sheet&, int, int)) {
+            playPart(sheet, part, summed, length, from, seed, pitchOf);
+        };
+        if (piece >= padPiece && piece < kickPiece) {
+            addPadBar(sheet, summed, length, from, piece - padPiece, padSeed);
+            continue;
+        }
+        switch (piece) {
+        case bassPiece: play(sheet.bass, bassSeed, bassPitch); break;
+        case kickPiece: play(sheet.kick, kickSeed, drumPitch); break;
+        case hatPiece: play(sheet.hat, hatSeed, drumPitch); break;
+        case snarePiece: play(sheet.snare, snareSeed, drumPitch); break;
+        default: addArpeggioBar(sheet, summed, length, from, piece); break;
+        }
+    }
+}
 
-void synthesiseTune(Tune tune, int16_t* out, int rounds) {
-    makeSineTable();
-    rounds = std::clamp(rounds, 1, mostRounds);
-    const int length = lengthOf(tune) * rounds;
-    for (int i = 0; i < length; i++) summed[i] = 0.0f;
-    const Sheet& sheet = sheets[int(tune)];
-    for (int round = 0; round < rounds; round++) addArpeggio(sheet, summed, length, round * lengthOf(tune));
-    addEchoes(sheet, summed, length);
-    for (int round = 0; round < rounds; round++) addBesideArpeggio(sheet, summed, length, round * lengthOf(tune));
+// summed, levelled to the sheet's peak, into samples.
+void level(const Sheet& sheet, int length, int16_t* out) {
     float peak = 0.0f;
     for (int i = 0; i < length; i++) {
         const float size = std::fabs(summed[i]);
@@ -391,10 +422,43 @@ void synthesiseTune(Tune tune, int16_t* out, int rounds) {
     }
 }
 
+// One piece of a tune; the first one also clears the sum it adds to.
+void makePiece(Tune tune, int piece, int rounds, int16_t* out) {
+    const int length = lengthOf(tune) * rounds;
+    const Sheet& sheet = sheets[int(tune)];
+    if (piece == 0) {
+        makeSineTable();
+        for (int i = 0; i < length; i++) summed[i] = 0.0f;
+    }
+    if (piece == levelPiece) level(sheet, length, out);
+    else addPiece(sheet, piece, length, rounds);
+}
+
+int nextTune = 0;   // where makeMusicPiece goes on
+int nextPiece = 0;
+
+}  // namespace
+
+int tuneLength(Tune tune) { return lengthOf(tune); }
+
+void synthesiseTune(Tune tune, int16_t* out, int rounds) {
+    rounds = std::clamp(rounds, 1, mostRounds);
+    for (int piece = 0; piece < piecesPerTune; piece++) makePiece(tune, piece, rounds, out);
+}
+
+bool makeMusicPiece() {
+    if (made) return true;
+    makePiece(Tune(nextTune), nextPiece, 1, storage + tuneStarts[nextTune]);
+    if (++nextPiece == piecesPerTune) {
+        nextPiece = 0;
+        made = ++nextTune == tuneKinds;
+    }
+    return made;
+}
+
 void makeMusic() {
-    if (made) return;
-    for (int i = 0; i < tuneKinds; i++) synthesiseTune(Tune(i), storage + tuneStarts[i]);
-    made = true;
+    while (!makeMusicPiece()) {
+    }
 }
 
 SoundClip musicClip(Tune tune) {

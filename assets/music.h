@@ -18,9 +18,11 @@ enum class Tune : uint8_t {
 };
 constexpr int tuneKinds = int(Tune::Count);
 
-// Makes both tunes into their slots; later calls do nothing. It takes some milliseconds (about
-// 20 for both, 38 s of sound, in a Release build), so the game makes them after its first frame
-// is shown rather than before.
+// Makes the next piece of the tunes into their slots, a few milliseconds' work; true once both
+// are made (later calls do nothing). Both take some milliseconds in all (about 20, 38 s of sound,
+// in a Release build), so the game makes a piece a frame after its first frame is shown.
+bool makeMusicPiece();
+// All the pieces that are left at once, for tests and tools.
 void makeMusic();
 // A tune's clip, to be played over and over; empty until makeMusic has run.
 SoundClip musicClip(Tune tune);
