@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # pacing-probe.py -- what the game's frames and start cost beside the peer's (Chromium B.S.U.), in one interleaved run
 #
-#   tools/probes/pacing-probe.py [--binary PATH] [--rounds N] [--settle S] [--measure S] [--peer PATH | --no-peer]
+#   tools/probes/pacing-probe.py [--binary PATH] [--rounds N] [--settle S] [--measure S] [--answer-after S]
+#                                [--peer PATH | --no-peer]
 #
 # First one unmeasured start of each game (it warms the page cache and Mesa's shader cache, as a
 # player's every start after their first finds them), then rounds of ours, peer, ours, peer...,
@@ -14,7 +15,9 @@
 #              present. Exec is the probe's clock just before it spawns the game (fork and exec
 #              included); "mapped" is when the probe, listening on the root window, reads the
 #              MapNotify; the answer is Escape (No: windowed) typed with XTest the moment the box
-#              is seen, timed once the server has taken the release; a present ends when
+#              is seen (or --answer-after seconds later, as a player who reads the question
+#              answers: what the game does while the box is up then no longer shows in the
+#              start), timed once the server has taken the release; a present ends when
 #              SDL_GL_SwapWindow returns. A start counts to the first present that shows a
 #              picture (half the sampled points not black), which on both games is the first.
 #   menu       --settle seconds at the menu, then --measure seconds untouched.
@@ -432,6 +435,7 @@ class Probe:
                                        process_group=0)
             if who == "ours":
                 box, seen = self.screen.wait_mapped(QUESTION, process)
+                time.sleep(args.answer_after)
                 self.screen.focus(box)
                 self.screen.tap("Escape")
                 answered = time.monotonic_ns()
@@ -575,6 +579,8 @@ class Probe:
               f"cores' worth on average over the run (/proc/stat, these runs included)")
         print(f"refresh interval {interval:.2f} ms ({said}); settle {args.settle:g} s, measured {args.measure:g} s "
               f"a phase; figures are medians of the rounds, frame intervals pooled over them")
+        print("the start question answered " + (f"{args.answer_after:g} s after it was seen" if args.answer_after
+                                                else "the moment it was seen"))
         if peer is None:
             print(peer_note if peer_note.startswith("peer") else f"peer: {peer_note}")
         if ours is None:
@@ -641,6 +647,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=3, help="rounds of one run each, ours then the peer")
     parser.add_argument("--settle", type=float, default=1.0, help="seconds into a phase before it is measured")
     parser.add_argument("--measure", type=float, default=6.0, help="seconds each phase is measured")
+    parser.add_argument("--answer-after", type=float, default=0.0,
+                        help="seconds the start question is up before it is answered (0: at once)")
     args = parser.parse_args()
     args.binary = os.path.abspath(args.binary)
     if not ready_to_probe(args.binary, REPO):
