@@ -615,7 +615,8 @@ def paced_menu(binary):
             time.sleep(2.0)
             session.quit_with_escape(window)
         presents = [int(line) for line in open(log)]
-        intervals = sorted(b - a for a, b in zip(presents[-60:], presents[-59:]))
+        recent = presents[-60:]  # fewer on a loaded machine: then every one there is
+        intervals = sorted(b - a for a, b in zip(recent, recent[1:]))
         if len(intervals) < 30:
             raise Failure(f"only {len(presents)} presents in two seconds of the menu")
         median = intervals[len(intervals) // 2] / 1e9
