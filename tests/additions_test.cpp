@@ -159,7 +159,7 @@ TEST_F(Additions, whilePausedEscapeStillEndsTheGameAndF1StillTogglesTheWindowInt
     EXPECT_EQ(game.exitCode(), 0);
 }
 
-TEST_F(Additions, aHitFlashesTheCraftRedAndTheFlashFades) {
+TEST_F(Additions, aHitFlashesTheCraftRedShakesTheControllersAndTheFlashFades) {
     startPlaying();
     game.frames(1);
     const int cx = viewWidth / 2, cy = viewHeight / 2;
@@ -183,6 +183,7 @@ TEST_F(Additions, aHitFlashesTheCraftRedAndTheFlashFades) {
     game.frames(2);  // the step that hits, then a frame that shows it
     ASSERT_LT(player.health, healthBefore);
     EXPECT_GT(craftFlash(), 0.5f);
+    EXPECT_GT(game.headless().rumbles, 0) << "the controllers shake for the hit";
     EXPECT_GT(redness(game.readPicture()), calm + 5000) << "the craft glows red";
 
     game.clearStage();
@@ -287,7 +288,7 @@ TEST_F(Additions, aBarrierInViewTakesTheLineFromALessonOfLessUrgencyOnceThatHasB
     EXPECT_EQ(lesson, Lesson::Barrier);
 }
 
-TEST_F(Additions, gameOverShowsATipOnlyWithTheAdditions) {
+TEST_F(Additions, gameOverShowsATipAndTheLastHitShakesOnlyWithTheAdditions) {
     for (const bool classic : {false, true}) {
         Extras additions = everyAddition;
         additions.classic = classic;
@@ -300,6 +301,7 @@ TEST_F(Additions, gameOverShowsATipOnlyWithTheAdditions) {
         const int ink = inkBetween(game.readPicture(), 10, 24);
         if (classic) EXPECT_LT(ink, 50);
         else EXPECT_GT(ink, 300);
+        EXPECT_EQ(game.headless().rumbles > 0, !classic) << "the last hit is felt too, but not in classic";
     }
 }
 

@@ -37,6 +37,11 @@ void HeadlessPlatform::release(int key) {
 
 bool HeadlessPlatform::changeDisplayMode(int, int, int) { return offerDisplayMode; }
 
+void HeadlessPlatform::rumble(float strength, int milliseconds) {
+    rumbles++;
+    SdlPlatform::rumble(strength, milliseconds);
+}
+
 // Controllers' events go through the real platform's translation, one SDL event at a time
 // while none of ours waits, as there; the offscreen window's own events mean nothing here.
 void HeadlessPlatform::takeControllerEvents() {

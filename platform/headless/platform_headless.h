@@ -27,6 +27,7 @@ public:
     int messageCount = 0;
     int swaps = 0;
     bool offerDisplayMode = false;
+    int rumbles = 0;  // times the game asked the controllers to shake
 
     bool changeDisplayMode(int width, int height, int colourBits) override;
     bool pollEvent(PlatformEvent& event) override;
@@ -35,6 +36,7 @@ public:
     bool counterFrequency(int64_t& steps) override;
     int64_t counter() override;
     MessageAnswer messageBox(const char* text, const char* caption, unsigned style) override;
+    void rumble(float strength, int milliseconds) override;  // counts, then shakes what there is
 
 private:
     static constexpr int scriptRoom = 64;
