@@ -122,9 +122,13 @@ bool runPass() {
     if (keyDown[keyEscape]) quitRequested = true;
     else platform->swapBuffers();
 
-    // Made a piece a frame once the first frame is up, so that the music never makes the game
-    // start later nor stalls a frame.
-    if (!musicMade && extras.additions()) musicMade = makeMusicPiece();
+    // The sounds are made once the first frame is up, so that they never make the game start
+    // later: the effects at once (a few milliseconds; later calls do nothing), the music a piece
+    // a frame, so that it never stalls one. No pass before this one has reported a sound.
+    if (!musicMade && extras.additions()) {
+        makeSoundEffects();
+        musicMade = makeMusicPiece();
+    }
 
     if (keyDown[keyF1]) {
         keyDown[keyF1] = false;
@@ -172,7 +176,6 @@ int runGame() {
     keptExtras = extras;
     // Classic is the silent game as designed: no device is even asked for.
     if (extras.additions()) {
-        makeSoundEffects();  // before any pass reports a sound; silence costs the same to make
         platform->startSound();
         platform->setSoundOn(extras.sound);
     }
