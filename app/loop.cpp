@@ -57,7 +57,8 @@ static void playMusicOfState() {
     platform->playMusic(tune.samples ? &tune : nullptr);
 }
 
-// The file hears of a switch when it changes, never once a frame.
+// The file hears of a switch that changed once play is left, or at the end: never in play,
+// where writing it out to the disk could hold up a frame.
 static void keepSettings() {
     const bool changed = extras.sound != keptExtras.sound || extras.music != keptExtras.music ||
                          extras.lessonsTaught != keptExtras.lessonsTaught;
@@ -108,6 +109,7 @@ bool runPass() {
         if (event.type == EventType::Quit) {
             exitCode = event.quitCode;
             destroyWindow();
+            if (extras.additions()) keepSettings();
             return false;
         }
         windowProc(event);
@@ -141,8 +143,8 @@ bool runPass() {
     }
 
     // The pass's one time step: what drawFrame's clock made of it, or the last one while minimised.
-    // Paused, the world and its animation stand still; the clock goes on, so that the first step
-    // after the pause is an ordinary one.
+    // Paused, the world and its animation stand still; drawFrame held the clock, so that the first
+    // step after the pause is an ordinary one.
     const float dt = frameDelta;
     if (!gamePaused()) {
         const float healthBefore = player.health;
@@ -157,13 +159,14 @@ bool runPass() {
     if (extras.additions()) {
         switchSoundOnKeys();
         playMusicOfState();
-        keepSettings();
+        if (gameState != GameState::Playing) keepSettings();
     }
     playReportedSounds();
 
     if (quitRequested) {
         exitCode = 0;
         destroyWindow();
+        if (extras.additions()) keepSettings();
         return false;
     }
     return true;

@@ -43,6 +43,19 @@ const char* pictureFolder = "Data";
 
 TextureImage& TextureSet::slot(int index) { return this->*pictures[index].slot; }
 
+void makeTexture(TextureImage& image) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, rowsBackToBack);
+    glGenTextures(1, &image.textureName);
+    glBindTexture(GL_TEXTURE_2D, image.textureName);
+    // The formats by name: OpenGL 1.1 takes 3 and 4 for them too, but WebGL takes only names.
+    glTexImage2D(GL_TEXTURE_2D, 0, GLint(image.format), GLsizei(image.width), GLsizei(image.height), 0, image.format,
+                 GL_UNSIGNED_BYTE, image.pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    std::free(image.pixels);
+    image.pixels = nullptr;
+}
+
 bool loadTextures() {
     for (int read = 0; read < textureSlots; read++) {
         char path[PATH_MAX];
@@ -62,18 +75,6 @@ bool loadTextures() {
     // Every window has a context of its own, so after the full-screen toggle the old names name
     // nothing yet: loading comes before any other texture is made. Zero names are ignored.
     for (int index = 0; index < textureSlots; index++) glDeleteTextures(1, &textures.slot(index).textureName);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, rowsBackToBack);
-    for (int index = 0; index < textureSlots; index++) {
-        TextureImage& image = textures.slot(index);
-        glGenTextures(1, &image.textureName);
-        glBindTexture(GL_TEXTURE_2D, image.textureName);
-        // The formats by name: OpenGL 1.1 takes 3 and 4 for them too, but WebGL takes only names.
-        glTexImage2D(GL_TEXTURE_2D, 0, GLint(image.format), GLsizei(image.width), GLsizei(image.height), 0, image.format,
-                     GL_UNSIGNED_BYTE, image.pixels);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        std::free(image.pixels);
-        image.pixels = nullptr;
-    }
+    for (int index = 0; index < textureSlots; index++) makeTexture(textures.slot(index));
     return true;
 }

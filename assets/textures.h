@@ -29,3 +29,7 @@ extern const char* pictureFolder;
 // texture and keeping no pixel memory. A later call in the same context first deletes the
 // textures of the last successful one.
 bool loadTextures();
+
+// Uploads a picture the reader filled as a linear-filtered texture into image.textureName, and
+// releases its pixels. Needs a current context.
+void makeTexture(TextureImage& image);

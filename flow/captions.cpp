@@ -5,7 +5,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 #include "assets/textures.h"
 #include "assets/tga.h"
@@ -33,13 +32,8 @@ void loadCaptions() {
     TextureImage image;
     if (!readTgaFile(image, path)) return;
 
-    glGenTextures(1, &captionsTexture);
-    glBindTexture(GL_TEXTURE_2D, captionsTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GLint(image.format), GLsizei(image.width), GLsizei(image.height), 0, image.format,
-                 GL_UNSIGNED_BYTE, image.pixels);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    std::free(image.pixels);
+    makeTexture(image);
+    captionsTexture = image.textureName;
 }
 
 bool captionsLoaded() { return captionsTexture != 0; }

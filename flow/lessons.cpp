@@ -70,7 +70,12 @@ static Lesson mostUrgent(uint32_t lessons) {
 }
 
 void watchLessons(float dt) {
-    if (!extras.additions() || !extras.hints || gameState != GameState::Playing) return;
+    if (!extras.additions() || !extras.hints) return;
+    // What applied in one game says nothing of the next: only what was taught is kept.
+    if (gameState != GameState::Playing) {
+        forgetLessons();
+        return;
+    }
     waiting |= applying() & ~extras.lessonsTaught;
 
     if (showing) {

@@ -4,13 +4,15 @@
 #include "flow/extras.h"
 #include "flow/states.h"
 #include "platform/keys.h"
+#include "world/level.h"
 
 static bool paused = false;
 static bool pauseKeyLatch = true;  // a pause key was down at the last frame: a switch needs a fresh press
 
 static bool pauseKeyDown() { return keyDown[keyP] || keyDown[keyPause]; }
 
-bool gamePaused() { return paused; }
+// Play with nothing left to destroy is over, not paused: the frame that shows the win runs as usual.
+bool gamePaused() { return paused && gameState == GameState::Playing && currentLevel.virusesLeft > 0; }
 
 void updatePause(bool wasPlaying) {
     const bool down = pauseKeyDown();

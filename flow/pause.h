@@ -11,4 +11,4 @@ bool gamePaused();
 void updatePause(bool wasPlaying);
 
 void pauseForFocusLoss();  // the window lost the keyboard: play pauses, if the player wants that
-void forgetPause();        // a new window: nothing is paused and no key is held
+void forgetPause();        // a new window: nothing is paused, and a pause key must be seen up first

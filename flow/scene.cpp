@@ -38,8 +38,7 @@ constexpr float flashScale = 1.15f;  // a little larger than the craft, so that 
 
 constexpr float numbersRight = 634.0f;    // the HUD's numbers end here, right-aligned in their bar
 constexpr float numbersHeight = barHeight;  // a digit's cell is as high as its bar
-constexpr float numbersLift = 0.0f;
-constexpr int percent = 100;
+constexpr float wholePercent = 100.0f;
 
 // The sprite tables are the pictures' column of the kinds' tables: indexed by virus kind (and
 // overlay frame) and by shot kind. The sheet has one shot sprite more than there are shots.
@@ -124,6 +123,8 @@ static void drawDyingViruses() {
     }
 }
 
+static void drawHudNumbers();
+
 // The world back to front. Moving, drawing also moves the world twice: the camera follows the
 // craft, and viruses it comes near wake; the next world step's leash reads that camera. Held
 // still (paused), it only draws.
@@ -184,13 +185,17 @@ void drawHud() {
     drawTexturedQuad(0, barHeight, titleWidth, 2 * barHeight, 0.0f, 0.5f);      // progress: the lower half
 }
 
+int healthPercent(float health) {
+    if (health <= 0.0f) return 0;
+    return std::clamp(int(std::lround(health * wholePercent)), 1, int(wholePercent));
+}
+
 // What the bars show, in numbers at their right ends: viruses left of the level's count, and
-// health as a share, rounded up so that a craft still flying never reads 0 %.
-void drawHudNumbers() {
+// health as a share.
+static void drawHudNumbers() {
     char text[16];
     std::snprintf(text, sizeof text, "%d/%d", int(currentLevel.virusesLeft), int(currentLevel.killableCount));
-    drawCaptionText(text, numbersRight, barHeight + numbersLift, numbersHeight);
-    const int share = std::clamp(int(std::ceil(player.health * float(percent))), 0, percent);
-    std::snprintf(text, sizeof text, "%d%%", share);
-    drawCaptionText(text, numbersRight, numbersLift, numbersHeight);
+    drawCaptionText(text, numbersRight, barHeight, numbersHeight);
+    std::snprintf(text, sizeof text, "%d%%", healthPercent(player.health));
+    drawCaptionText(text, numbersRight, 0.0f, numbersHeight);
 }

@@ -10,5 +10,6 @@ void drawStillScene();
 
 // The health and progress bars with their titles, drawn last over everything.
 void drawHud();
-// The bars' numbers over their right ends: the additions' HUD.
-void drawHudNumbers();
+// The health the HUD's numbers show, in percent: rounded to the nearest, as the repeated
+// subtractions of hits leave it a hair off, and never 0 for a craft still flying.
+int healthPercent(float health);

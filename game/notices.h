@@ -13,4 +13,5 @@ enum class Hurt : uint8_t {
     Shot,     // a virus's shot hit it
 };
 
-extern Hurt lastHurt;  // Nothing from the start of each game (the flow resets it)
+// Set at every hit. A game ends only through a hit, so at Game Over it says what ended it.
+extern Hurt lastHurt;

@@ -18,8 +18,8 @@ float previousReading = 0;
 static int64_t clockStart = 0;
 static float clockTick = 0;
 static int64_t lastCount = 0;      // the counter at the last reading
-static int64_t tickCount = 0;      // ... at the last tick's reading
-static int64_t tickStepCount = 0;  // counts between the last two ticks
+static int64_t tickAt = 0;         // counts from clockStart to the last tick's reading
+static int64_t tickStepCount = 0;  // counts between the last two ticks, a hold left out
 static bool held = false;
 
 void timerStart() {
@@ -30,7 +30,8 @@ void timerStart() {
         clockStart = platform->counter();
     }
     previousReading = 0;
-    lastCount = tickCount = clockStart;
+    lastCount = clockStart;
+    tickAt = 0;
     tickStepCount = 0;
     held = false;
 }
@@ -47,7 +48,7 @@ void holdFrameClock() { held = true; }
 // than the last step is left alone, so a hold that took no time changes no reading at all.
 static float resumedReading(float now) {
     held = false;
-    const int64_t gap = lastCount - tickCount;
+    const int64_t gap = lastCount - clockStart - tickAt;
     if (gap <= tickStepCount) return now;
     clockStart += gap - tickStepCount;
     return float(lastCount - clockStart) * clockTick;
@@ -60,8 +61,8 @@ void tickFrameDelta() {
     float now = timerElapsed();
     if (held) now = resumedReading(now);
     while (now == previousReading) now = timerElapsed();
-    tickStepCount = lastCount - tickCount;
-    tickCount = lastCount;
+    tickStepCount = lastCount - clockStart - tickAt;
+    tickAt = lastCount - clockStart;
 
     float step = now - previousReading;
     if (step > longestStep) step = longestStep;

@@ -13,6 +13,7 @@
 #include "flow/feel.h"
 #include "flow/lessons.h"
 #include "flow/pause.h"
+#include "flow/scene.h"
 #include "flow/states.h"
 #include "game/animation.h"
 #include "game/orb.h"
@@ -115,6 +116,31 @@ TEST_F(Additions, pStopsTheWorldUnderPausedAndPResumesItWhileThePThatLedIntoPlay
     EXPECT_NE(worldBytes(), held) << "the world moves again";
 }
 
+TEST_F(Additions, aPHeldFromTheMenuIntoPlayPausesNothingTillItIsPressedAgain) {
+    ASSERT_TRUE(game.start(driverFrameSeconds, false, everyAddition));
+    game.press(keyP);
+    game.frames(30);
+    ASSERT_EQ(gameState, GameState::Playing);
+    EXPECT_FALSE(gamePaused());
+    game.release(keyP);
+    game.frames(1);
+    game.tap(keyP);
+    EXPECT_TRUE(gamePaused());
+}
+
+// A pause that comes with the last kill leaves the win to show at once, its pass run as usual.
+TEST_F(Additions, aLevelWonAsThePauseComesIsShownAndNotHeld) {
+    startPlaying();
+    game.tap(keyP);
+    ASSERT_TRUE(gamePaused());
+    currentLevel.virusesLeft = 0;
+    EXPECT_FALSE(gamePaused());
+    const float animBefore = animTimer;
+    game.frames(1);
+    EXPECT_EQ(gameState, GameState::LevelCompleted);
+    EXPECT_NE(animTimer, animBefore) << "the pass ran its animation";
+}
+
 TEST_F(Additions, thePauseKeyAndAWindowThatLosesTheKeyboardPauseButNotInClassicOrWhenSwitchedOff) {
     struct Case {
         const char* what;
@@ -208,6 +234,16 @@ TEST_F(Additions, underAQuarterOfHealthASoftWarningSoundsAboutOnceASecondAndNotA
     const int inFiveSeconds = warningsIn(300);
     EXPECT_GE(inFiveSeconds, 4);
     EXPECT_LE(inFiveSeconds, 6);
+}
+
+TEST(HudNumbers, healthReadsAsTheNearestPercentAndNeverZeroWhileTheCraftFlies) {
+    const struct {
+        float health;
+        int shown;
+    } cases[] = {
+        {1.0f, 100}, {1.0f - 0.03f - 0.03f, 94}, {0.5f, 50}, {0.0100004f, 1}, {0.004f, 1}, {0.0f, 0}, {-0.02f, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(healthPercent(c.health), c.shown) << c.health;
 }
 
 TEST_F(Additions, theHudShowsTheVirusesLeftAndTheHealthInNumbersOnlyWithTheAdditions) {

@@ -1,6 +1,8 @@
 // timer_test.cpp -- the frame clock against a counter the test controls
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/timer.h"
 #include "support/fake_platform.h"
 
@@ -104,3 +106,42 @@ TEST_F(TimerTest, withoutACounterTheTickIsAMillisecond) {
 }
 
 }  // namespace
+
+// Paused play holds the clock: whatever time the hold took, the steps after it are the ones a
+// run without it takes, to the bit, and a hold that took no time changes no reading at all.
+TEST(FrameClockHold, theStepsAfterAHoldAreTheOnesOfARunWithoutIt) {
+    constexpr int64_t frame = 16 * millisecond;
+    constexpr int64_t second = 1000 * millisecond;
+    const struct {
+        const char* what;
+        int64_t firstHold;   // counts the first hold took; 0: none
+        int64_t secondHold;  // a second hold straight after the first one's resuming tick; 0: none
+    } cases[] = {
+        {"a hold that took no time", 0, 0},
+        {"ten seconds", 10 * second, 0},
+        {"an hour", 3600 * second, 0},
+        {"ten seconds, then at once one more", 10 * second, 1 * second},
+    };
+    // Six ticks, the holds (if any) after the sixth and the seventh, then three more.
+    auto deltas = [&](int64_t firstHold, int64_t secondHold, bool holding) {
+        StickyClock clock;
+        PlatformScope scope{clock};
+        for (float& time : frameTimes) time = 0.0001f;
+        frameSlot = 0;
+        clock.now = 5000;
+        timerStart();
+        clock.counterStep = frame;
+        std::vector<float> seen;
+        for (int tick = 1; tick <= 10; tick++) {
+            const int64_t hold = tick == 7 ? firstHold : tick == 8 ? secondHold : 0;
+            if (holding && hold > 0) {
+                holdFrameClock();
+                clock.now += hold;
+            }
+            tickFrameDelta();
+            seen.push_back(frameDelta);
+        }
+        return seen;
+    };
+    for (const auto& c : cases) EXPECT_EQ(deltas(c.firstHold, c.secondHold, true), deltas(0, 0, false)) << c.what;
+}

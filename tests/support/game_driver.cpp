@@ -34,6 +34,7 @@
 
 constexpr uint32_t startRandomState = 1;  // the generator's state when the program starts
 constexpr float startAnimTimer = 0.6f;    // one animation step, as at program start
+constexpr float startFrameTime = 0.0001f; // what the frame clock's slots hold at program start
 constexpr int clockSettleFrames = 5;      // the frame timer averages this many steps
 constexpr int rgbaBytes = 4;
 
@@ -76,6 +77,11 @@ bool GameDriver::start(float frameSeconds, bool withSound, const Extras& additio
     reportedSounds.clear();
     extras = additions;
     lastHurt = Hurt::Nothing;
+    // The frame clock's five steps as at program start: summed from another slot, the same steps
+    // give another last bit.
+    for (float& time : frameTimes) time = startFrameTime;
+    frameSlot = 0;
+    frameTimeAverage = startFrameTime;
 
     makeSoundEffects();  // as runGame does at start
     if (withSound) headlessPlatform->startSound();
