@@ -127,7 +127,7 @@ bool runPass() {
     // The sounds are made once the first frame is up, so that they never make the game start
     // later: the effects at once (a few milliseconds; later calls do nothing), the music a piece
     // a frame, so that it never stalls one. No pass before this one has reported a sound.
-    if (!musicMade && extras.additions()) {
+    if (!musicMade && extras.additions() && !endSignalled()) {  // a game told to end makes nothing
         makeSoundEffects();
         musicMade = makeMusicPiece();
     }

@@ -286,17 +286,23 @@ int stepsOfNote(const char* steps, int step) {
 
 bool isNote(char c) { return c >= '0' && c <= '9'; }
 
-void playPart(const Sheet& sheet, const Part& part, float* out, int length, int from, uint32_t& seed,
-              float (*pitchOf)(const Sheet&, int bar, int digit)) {
-    for (int bar = 0; bar < barsPerTune; bar++) {
-        for (int step = 0; step < stepsPerBar; step++) {
-            const char c = part.steps[step];
-            if (!isNote(c)) continue;
-            const int start = from + (bar * stepsPerBar + step) * sheet.stepFrames;
-            const int held = stepsOfNote(part.steps, step) * sheet.stepFrames;
-            const float hz = pitchOf(sheet, bar, c - '0');
-            addNote(out, length, start, held, part.sound, &hz, 1, 1.0f, seed++);
-        }
+int notesIn(const char* steps) {
+    int notes = 0;
+    for (int step = 0; step < stepsPerBar; step++) notes += isNote(steps[step]);
+    return notes;
+}
+
+// One bar of a part; its notes' seeds run on from firstSeed, the part's first, through the bars.
+void playPartBar(const Sheet& sheet, const Part& part, float* out, int length, int from, int bar, uint32_t firstSeed,
+                 float (*pitchOf)(const Sheet&, int bar, int digit)) {
+    uint32_t seed = firstSeed + uint32_t(bar * notesIn(part.steps));
+    for (int step = 0; step < stepsPerBar; step++) {
+        const char c = part.steps[step];
+        if (!isNote(c)) continue;
+        const int start = from + (bar * stepsPerBar + step) * sheet.stepFrames;
+        const int held = stepsOfNote(part.steps, step) * sheet.stepFrames;
+        const float hz = pitchOf(sheet, bar, c - '0');
+        addNote(out, length, start, held, part.sound, &hz, 1, 1.0f, seed++);
     }
 }
 
@@ -305,12 +311,6 @@ float drumPitch(const Sheet&, int, int) { return kickHz; }  // the noise has non
 
 float arpeggioPitch(const Sheet& sheet, int bar, int digit) {
     return hzOf(sheet.chords[bar][digit % chordNotes] + sheet.arpeggioLift + digit / chordNotes * semitonesPerOctave);
-}
-
-int notesIn(const char* steps) {
-    int notes = 0;
-    for (int step = 0; step < stepsPerBar; step++) notes += isNote(steps[step]);
-    return notes;
 }
 
 // One bar of one round of the arpeggio, dry, from frame `from` of a loop of `length` frames. Each
@@ -363,46 +363,41 @@ void makeSineTable() {
     for (int i = 0; i < sineSize; i++) sineTable[i] = std::sin(twoPi * float(i) / float(sineSize));
 }
 
-// A tune is made in pieces of a few milliseconds each, so that the game can make one a frame and
-// never stall for the whole: the arpeggio and the pad a bar at a time, the arpeggio's echoes, each
-// other part, and last the levelling into samples. The noise seeds run on from part to part as the
-// sheet lists them.
-constexpr int echoPiece = barsPerTune;
-constexpr int bassPiece = echoPiece + 1;
-constexpr int padPiece = bassPiece + 1;  // its first bar
-constexpr int kickPiece = padPiece + barsPerTune;
-constexpr int hatPiece = kickPiece + 1;
-constexpr int snarePiece = hatPiece + 1;
-constexpr int levelPiece = snarePiece + 1;
+// A tune is made in pieces of a millisecond or two each, so that the game can make one a frame
+// and never stall for the whole: every part a bar at a time, then the arpeggio's echoes, and last
+// the levelling into samples. The noise seeds run on from part to part as the sheet lists them.
+enum PartOfTune { Arpeggio, Bass, Pad, Kick, Hat, Snare, PartsOfTune };
+constexpr int echoPiece = barsPerTune;  // right after the arpeggio's bars: the rest is not echoed
+constexpr int levelPiece = PartsOfTune * barsPerTune + 1;
 constexpr int piecesPerTune = levelPiece + 1;
 
 // Every piece but the levelling, of `rounds` rounds of the loop, into summed.
 void addPiece(const Sheet& sheet, int piece, int length, int rounds) {
-    const int round = length / rounds;
+    if (piece == echoPiece) {
+        addEchoes(sheet, summed, length);
+        return;
+    }
     const uint32_t bassSeed = sheet.seed;
     const uint32_t padSeed = bassSeed + uint32_t(barsPerTune * notesIn(sheet.bass.steps));
     const uint32_t kickSeed = padSeed + uint32_t(barsPerTune);
     const uint32_t hatSeed = kickSeed + uint32_t(barsPerTune * notesIn(sheet.kick.steps));
     const uint32_t snareSeed = hatSeed + uint32_t(barsPerTune * notesIn(sheet.hat.steps));
-    if (piece == echoPiece) {
-        addEchoes(sheet, summed, length);
-        return;
-    }
+    const int round = length / rounds;
+    const int partBar = piece < echoPiece ? piece : piece - 1;  // the echoes' place left out
+    const int bar = partBar % barsPerTune;
     for (int r = 0; r < rounds; r++) {
         const int from = r * round;
         auto play = [&](const Part& part, uint32_t seed, float (*pitchOf)(const Sheet&, int, int)) {
-            playPart(sheet, part, summed, length, from, seed, pitchOf);
+            playPartBar(sheet, part, summed, length, from, bar, seed, pitchOf);
         };
-        if (piece >= padPiece && piece < kickPiece) {
-            addPadBar(sheet, summed, length, from, piece - padPiece, padSeed);
-            continue;
-        }
-        switch (piece) {
-        case bassPiece: play(sheet.bass, bassSeed, bassPitch); break;
-        case kickPiece: play(sheet.kick, kickSeed, drumPitch); break;
-        case hatPiece: play(sheet.hat, hatSeed, drumPitch); break;
-        case snarePiece: play(sheet.snare, snareSeed, drumPitch); break;
-        default: addArpeggioBar(sheet, summed, length, from, piece); break;
+        switch (PartOfTune(partBar / barsPerTune)) {
+        case Arpeggio: addArpeggioBar(sheet, summed, length, from, bar); break;
+        case Bass: play(sheet.bass, bassSeed, bassPitch); break;
+        case Pad: addPadBar(sheet, summed, length, from, bar, padSeed); break;
+        case Kick: play(sheet.kick, kickSeed, drumPitch); break;
+        case Hat: play(sheet.hat, hatSeed, drumPitch); break;
+        case Snare: play(sheet.snare, snareSeed, drumPitch); break;
+        case PartsOfTune: break;
         }
     }
 }
