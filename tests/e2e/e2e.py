@@ -434,7 +434,10 @@ def quit_by_closing(binary):
 
 
 ENDING_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
-ENDED_WITHIN = 1.0  # seconds from the signal to the game's end
+# Seconds from the signal to the game's end: a guard against a game that never ends. One that
+# works ends in a fraction of a second, but the sanitised build's leak check at the end alone can
+# take over a second on a loaded machine; the time taken is printed.
+ENDED_WITHIN = 10.0
 
 
 def ends_on_signals(binary, reach):
