@@ -1,19 +1,51 @@
 // main_web.cpp -- the entry point in a browser tab: the settings, the pictures in the page's file system, the web platform, the game
 //
-// The page has no command line: the game asks the start question, and the settings fall back to
-// their defaults where the tab keeps no file. When the game ends (Escape, E, a picture it could
+// The page has no command line: the game asks the start question, and the settings are kept in
+// the browser's own storage between visits. When the game ends (Escape, E, a picture it could
 // not read) the page shows that it ended and offers to start again.
 #include <emscripten.h>
+
+#include <string>
 
 #include "app/loop.h"
 #include "app/settings.h"
 #include "assets/textures.h"
+#include "flow/extras.h"
 #include "flow/states.h"
 #include "game/player.h"
 #include "platform/keys.h"
 #include "platform/web/platform_web.h"
 
+// The settings' folder is the browser's storage (IndexedDB), read in before the settings are.
+// The game writes the file as it does anywhere; every second the page looks whether it changed
+// and stores it then, and once more when the game ends.
+EM_ASYNC_JS(void, keepFolderInBrowser, (const char* folder, const char* file), {
+    const path = UTF8ToString(folder);
+    const settings = UTF8ToString(file);
+    FS.mkdirTree(path);
+    FS.mount(IDBFS, {}, path);
+    await new Promise(done => FS.syncfs(true, done));  // a first visit finds nothing: no fault
+    const changedAt = () => {
+        try {
+            return FS.stat(settings).mtime.getTime();
+        } catch (missing) {
+            return 0;
+        }
+    };
+    let stored = changedAt();
+    Module.tarvennaKeep = () => {
+        const at = changedAt();
+        if (at === stored) return;
+        stored = at;
+        FS.syncfs(false, error => { Module.tarvennaKept = !error; });
+    };
+    setInterval(Module.tarvennaKeep, 1000);
+});
+
+static std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
 EM_JS(void, tellPageEnded, (int code), {
+    if (Module.tarvennaKeep) Module.tarvennaKeep();
     if (Module.tarvennaEnded) Module.tarvennaEnded(code);
 });
 
@@ -23,10 +55,13 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int webGameState() { return int(gameState); }
 EMSCRIPTEN_KEEPALIVE float webCraftX() { return player.x; }
 EMSCRIPTEN_KEEPALIVE int webKeyHeld(int key) { return key >= 0 && key < keyTableSize && keyDown[key]; }
+EMSCRIPTEN_KEEPALIVE int webSoundOn() { return extras.sound; }
 }
 
 int main() {
-    loadSettings(settingsPath());
+    const std::string settings = settingsPath();
+    if (!settings.empty()) keepFolderInBrowser(folderOf(settings).c_str(), settings.c_str());
+    loadSettings(settings);
     pictureFolder = "/Data";  // where the build packs Data/
     static WebPlatform web;  // outlives main: the page goes on after the game has ended
     platform = &web;

@@ -372,6 +372,20 @@ def sound_switch(browser, url):
     wait_for("the menu key to be heard", lambda: browser.js(heard) > 0)
 
 
+def settings_kept(browser, url):
+    """The settings outlast the visit: N on the menu is kept in the browser's storage, and the
+    next visit starts with the sound off."""
+    start(browser, url)
+    if browser.js("Module._webSoundOn()") != 1:
+        raise Failure("a first visit starts with the sound off")
+    browser.key("n")
+    wait_for("the sound to be switched off", lambda: browser.js("Module._webSoundOn()") == 0)
+    wait_for("the settings to be stored", lambda: browser.js("Module.tarvennaKept === true"))
+    start(browser, url)
+    if browser.js("Module._webSoundOn()") != 0:
+        raise Failure("the next visit forgot that the sound was switched off")
+
+
 def escape_ends(browser, url):
     """Escape ends the game: the page says so, and Enter starts a new one."""
     start(browser, url)
@@ -454,7 +468,7 @@ def focus_lost(browser, url):
 
 
 CASES = [question_and_menu, yes_full_screen, screens, held_key_moves, full_screen_toggle, focus_lost, sound_switch,
-         escape_ends, e_ends, spoiled_picture, controller]
+         settings_kept, escape_ends, e_ends, spoiled_picture, controller]
 
 
 def main():
