@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/pad.h"
+#include "flow/pause.h"
 #include "flow/states.h"
 #include "game/orb.h"
 #include "game/player.h"
@@ -88,6 +89,25 @@ TEST_F(Controllers, startOnTheMenuPlaysAndItsReleaseLeavesNoKeyDown) {
     pad.button(SDL_CONTROLLER_BUTTON_START, false);
     game.settle();
     EXPECT_FALSE(keyDown[keyP]);
+}
+
+// With the additions, Start in play is the pause key: the press that led into play pauses nothing.
+TEST_F(Controllers, startInPlayPausesAndResumesWithTheAdditions) {
+    ASSERT_TRUE(game.start(driverFrameSeconds, false, everyAddition));
+    ASSERT_TRUE(plugIn());
+    auto tapStart = [&] {
+        pad.button(SDL_CONTROLLER_BUTTON_START, true);
+        game.frames(2);
+        pad.button(SDL_CONTROLLER_BUTTON_START, false);
+        game.frames(1);
+    };
+    tapStart();
+    ASSERT_EQ(gameState, GameState::Playing);
+    EXPECT_FALSE(gamePaused());
+    tapStart();
+    EXPECT_TRUE(gamePaused());
+    tapStart();
+    EXPECT_FALSE(gamePaused());
 }
 
 // Every screen a game passes through is left with the pad alone.
