@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""spectrograms.py -- one labelled spectrogram PNG for each WAV that write_sounds made
+"""frequency-pictures.py -- one labelled spectrogram PNG for each WAV that write_sounds made
 
-    tools/sound/spectrograms.py WAVDIR OUTDIR
+    tools/sound/frequency-pictures.py WAVDIR OUTDIR
 
 Time runs left to right, pitch bottom to top on an octave scale (40 Hz to 16 kHz), loudness as
 colour from dark (90 dB under full scale) to white (full scale). Also writes successes_hurts.png:
@@ -147,7 +147,7 @@ def picture(name, rate, samples, seconds_wide=None):
 
 def main():
     if len(sys.argv) != 3:
-        sys.exit("usage: spectrograms.py WAVDIR OUTDIR")
+        sys.exit("usage: frequency-pictures.py WAVDIR OUTDIR")
     wav_dir, out_dir = sys.argv[1], sys.argv[2]
     os.makedirs(out_dir, exist_ok=True)
     names = sorted(f[:-4] for f in os.listdir(wav_dir) if f.endswith(".wav"))
