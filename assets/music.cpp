@@ -2,8 +2,9 @@
 #include "assets/music.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+
+#include "assets/synthesis.h"
 
 namespace {
 
@@ -111,17 +112,9 @@ constexpr float kickHz = 110.0f;  // where a kick starts, before its glide takes
 
 constexpr int lengthOf(Tune tune) { return sheets[int(tune)].stepFrames * stepsPerBar * barsPerTune; }
 
-constexpr std::array<int, tuneKinds + 1> tuneStarts = [] {
-    std::array<int, tuneKinds + 1> starts{};
-    for (int i = 0; i < tuneKinds; i++) starts[i + 1] = starts[i] + lengthOf(Tune(i));
-    return starts;
-}();
-
-constexpr int longestTune = [] {
-    int longest = 0;
-    for (int i = 0; i < tuneKinds; i++) longest = lengthOf(Tune(i)) > longest ? lengthOf(Tune(i)) : longest;
-    return longest;
-}();
+constexpr int lengthAt(int i) { return lengthOf(Tune(i)); }
+constexpr auto tuneStarts = clipStartsOf<tuneKinds>(lengthAt);
+constexpr int longestTune = longestClipOf<tuneKinds>(lengthAt);
 
 int16_t storage[tuneStarts[tuneKinds]];
 constexpr int mostRounds = 2;  // a test's: two rounds of a loop show its seam inside
@@ -130,21 +123,6 @@ constexpr int mostRounds = 2;  // a test's: two rounds of a loop show its seam i
 float summed[longestTune * mostRounds];
 float sineTable[sineSize];
 bool made = false;
-
-// Its own xorshift, as the effects have theirs.
-class NoiseGenerator {
-public:
-    explicit NoiseGenerator(uint32_t seed) : state_(seed ? seed : 1u) {}
-    float next() {  // -1 to 1
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 17;
-        state_ ^= state_ << 5;
-        return float(state_) / float(UINT32_MAX) * 2.0f - 1.0f;
-    }
-
-private:
-    uint32_t state_;
-};
 
 float hzOf(int midi) { return hzA4 * std::exp2(float(midi - midiA4) / float(semitonesPerOctave)); }
 
@@ -229,7 +207,7 @@ void addNote(float* out, int length, int start, int heldFrames, const Instrument
     const float gain = level * sound.level / float(twins);
     const double glide = std::pow(double(sound.glide), 1.0 / double(frames));  // a kick's fall, frame by frame
     double glidingStep = steps[0];
-    NoiseGenerator noise(seed);
+    SoundNoise noise(seed);
     float low = 0.0f;  // the noise's low-pass
 
     // Voice by voice over a chunk of frames, then the envelope over the chunk: the loops over

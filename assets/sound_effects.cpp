@@ -1,8 +1,9 @@
 // sound_effects.cpp -- the notes of every effect, and the synthesis that turns them into samples
 #include "assets/sound_effects.h"
 
-#include <array>
 #include <cmath>
+
+#include "assets/synthesis.h"
 
 namespace {
 
@@ -126,37 +127,13 @@ static_assert([] {
     return true;
 }(), "every sound has at least one note");
 
-// Where each clip starts in the storage; the last entry is the whole storage.
-constexpr std::array<int, soundKinds + 1> clipStarts = [] {
-    std::array<int, soundKinds + 1> starts{};
-    for (int i = 0; i < soundKinds; i++) starts[i + 1] = starts[i] + lengthOf(Sound(i));
-    return starts;
-}();
-
-constexpr int longestClip = [] {
-    int longest = 0;
-    for (int i = 0; i < soundKinds; i++) longest = lengthOf(Sound(i)) > longest ? lengthOf(Sound(i)) : longest;
-    return longest;
-}();
+constexpr int lengthAt(int i) { return lengthOf(Sound(i)); }
+constexpr auto clipStarts = clipStartsOf<soundKinds>(lengthAt);
+constexpr int longestClip = longestClipOf<soundKinds>(lengthAt);
 
 int16_t storage[clipStarts[soundKinds]];
 float summed[longestClip];  // one clip's notes added up, before it is rounded to samples
 bool made = false;
-
-// Its own xorshift, so that the game's generator is never drawn from here.
-class Noise {
-public:
-    explicit Noise(uint32_t seed) : state_(seed) {}
-    float next() {  // -1 to 1
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 17;
-        state_ ^= state_ << 5;
-        return float(state_) / float(UINT32_MAX) * 2.0f - 1.0f;
-    }
-
-private:
-    uint32_t state_;
-};
 
 float waveAt(Wave wave, float phase) {  // phase in cycles, 0 to 1; both waves start at 0 going up
     if (wave == Wave::Sine) return std::sin(twoPi * phase);
@@ -186,7 +163,7 @@ void addNote(const Note& note, int index, float* out) {
     const double glide = std::pow(double(note.toHz) / double(note.fromHz), 1.0 / double(frames));
     double hz = note.fromHz;
     double phase = 0.0;
-    Noise noise(noiseSeed + uint32_t(index));
+    SoundNoise noise(noiseSeed + uint32_t(index));
     float smoothed = 0.0f;
     for (int i = 0; i < frames; i++) {
         const float t = float(i) / float(soundRate);
