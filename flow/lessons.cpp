@@ -89,10 +89,8 @@ void watchLessons(float dt) {
             showing = false;
         } else {
             // A danger that comes up takes the line from a lesson already read, which waits.
-            const Lesson next = mostUrgent(waiting & ~bit(shown));
-            const bool moreUrgent = next != Lesson::Count && std::find(urgency, std::end(urgency), next) <
-                                                                 std::find(urgency, std::end(urgency), shown);
-            if (!(read && moreUrgent)) return;
+            const bool moreUrgentWaits = mostUrgent(waiting | bit(shown)) != shown;
+            if (!(read && moreUrgentWaits)) return;
             showing = false;
         }
     }
