@@ -90,8 +90,9 @@ void hashWorld(Hash& hash) {
     hash.add(fullScreenMode);
 }
 
-// The keys of the script: each pass a key may go down or come up; D outweighs A so that play
-// gets into the level, and P, C and M lead back into play after a screen.
+// The keys of the script: each pass a key may go down or, once a frame has seen it down, come
+// up; D outweighs A so that play gets into the level, and P, C and M lead back into play after
+// a screen.
 struct ScriptKey {
     int key;
     uint32_t pressOneIn;
@@ -129,33 +130,44 @@ void resumeAtOnce(GameDriver& game, bool scriptHoldsP) {
     }
 }
 
-std::vector<std::string> checkpointsOfTheRun(bool withSound, const Extras& additions = classicGame,
-                                             int* pausesResumed = nullptr) {
+// What the script made happen, so that a run that never reached it cannot pass unseen.
+struct RunCounts {
+    int pausesResumed = 0;
+    int toggles = 0;  // F1 between a window and full screen
+};
+
+std::vector<std::string> checkpointsOfTheRun(bool withSound, RunCounts& counts, const Extras& additions = classicGame) {
     GameDriver game;
     if (withSound) soundIntoFile("/dev/null");
     if (!game.start(driverFrameSeconds, withSound, additions)) return {"the game did not start"};
     if (withSound && !soundOpen()) return {"SDL's disk audio did not open"};
+    game.headless().offerDisplayMode = true;  // F1 toggles between a window and full screen
     ScriptDice dice;
     bool down[keyTableSize] = {};
+    int pressedAtSwap[keyTableSize] = {};
     Hash hash;
     std::vector<std::string> checkpoints;
     for (int pass = 1; pass <= replayPasses; pass++) {
         for (const ScriptKey& script : scriptKeys) {
+            const bool seen = game.headless().swaps > pressedAtSwap[script.key];
             if (!down[script.key] && dice.oneIn(script.pressOneIn)) {
                 game.press(script.key);
                 down[script.key] = true;
-            } else if (down[script.key] && dice.oneIn(script.releaseOneIn)) {
+                pressedAtSwap[script.key] = game.headless().swaps;
+            } else if (down[script.key] && seen && dice.oneIn(script.releaseOneIn)) {
                 game.release(script.key);
                 down[script.key] = false;
             }
         }
+        const bool wasFullScreen = fullScreenMode;
         if (!game.pass()) return {"the loop ended at pass " + std::to_string(pass)};
+        if (fullScreenMode != wasFullScreen) counts.toggles++;
         hashWorld(hash);
         // The script's own key events still waiting come first: passes that handle an event
         // draw no frame, so a pause makes no difference to them.
         if (gamePaused() && !game.headless().hasQueuedEvents()) {
             resumeAtOnce(game, down[keyP]);
-            if (pausesResumed) ++*pausesResumed;
+            counts.pausesResumed++;
         }
         if (pass % checkpointPasses == 0) {
             char line[64];
@@ -183,7 +195,8 @@ void expectTheRecordedRun(const std::vector<std::string>& run) {
 }
 
 TEST(Replay, theSameKeysGiveTheSameWorldOnEveryPassAsTheRecordedRun) {
-    const std::vector<std::string> run = checkpointsOfTheRun(false);
+    RunCounts counts;
+    const std::vector<std::string> run = checkpointsOfTheRun(false, counts);
     ASSERT_EQ(run.size(), size_t(replayPasses / checkpointPasses)) << run.front();
 
     if (std::getenv("TARVENNA_REPLAY_RECORD")) {
@@ -193,6 +206,7 @@ TEST(Replay, theSameKeysGiveTheSameWorldOnEveryPassAsTheRecordedRun) {
         GTEST_SKIP() << "recorded " << hashesPath;
     }
     expectTheRecordedRun(run);
+    EXPECT_GT(counts.toggles, 0) << "the script never toggled the window, so F1 went untested";
 }
 
 // The sound is mixed on its own thread from what the passes report: the world never hears of it.
@@ -200,11 +214,11 @@ TEST(Replay, theSameKeysGiveTheSameWorldOnEveryPassAsTheRecordedRun) {
 // resumed as they come): they only look at the world.
 TEST(Replay, theRunWithTheSoundAndEveryAdditionOnGivesTheSameWorldOnEveryPass) {
     if (std::getenv("TARVENNA_REPLAY_RECORD")) GTEST_SKIP() << "the run without sound records";
-    int pauses = 0;
-    const std::vector<std::string> run = checkpointsOfTheRun(true, everyAddition, &pauses);
+    RunCounts counts;
+    const std::vector<std::string> run = checkpointsOfTheRun(true, counts, everyAddition);
     ASSERT_EQ(run.size(), size_t(replayPasses / checkpointPasses)) << run.front();
     expectTheRecordedRun(run);
-    EXPECT_GT(pauses, 0) << "the script never paused the game, so the pause went untested";
+    EXPECT_GT(counts.pausesResumed, 0) << "the script never paused the game, so the pause went untested";
 }
 
 }  // namespace
