@@ -1,6 +1,7 @@
 // loop.cpp -- the main loop: events first, then draw, present, the full-screen toggle, keys, animation
 #include "app/loop.h"
 
+#include "app/pad.h"
 #include "app/settings.h"
 #include "app/sound.h"
 #include "app/window.h"
@@ -103,7 +104,8 @@ bool runPass() {
         return true;
     }
 
-    // Every waiting event is handled before any frame work.
+    // Every waiting event is handled before any frame work; a key let go meanwhile stays down
+    // for the next frame if none has seen it yet (keysSeenByFrame).
     PlatformEvent event;
     if (platform->pollEvent(event)) {
         if (event.type == EventType::Quit) {
@@ -162,6 +164,7 @@ bool runPass() {
         if (gameState != GameState::Playing) keepSettings();
     }
     playReportedSounds();
+    keysSeenByFrame();
 
     if (quitRequested) {
         exitCode = 0;

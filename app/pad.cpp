@@ -18,6 +18,10 @@ struct PadHold {
 static PadHold holds[holdRoom];
 static int holdCount = 0;
 static bool keyboardHolds[keyTableSize] = {};
+// A press no frame has seen yet: its release waits for one, so that a tap shorter than a frame
+// (a script's, a remote desktop's, a slow machine's) is seen down once rather than not at all.
+static bool pressUnseen[keyTableSize] = {};
+static bool releaseDue[keyTableSize] = {};
 
 static int holdOf(int pad, PadButton button) {
     for (int i = 0; i < holdCount; i++)
@@ -31,21 +35,38 @@ static bool padHolds(int key) {
     return false;
 }
 
+static void press(int key) {
+    pressUnseen[key] = true;
+    releaseDue[key] = false;
+    keyDown[key] = true;
+}
+
+// The flag goes once nothing holds the key, or after the next frame if none has seen it down.
+static void releaseUnlessHeld(int key) {
+    if (padHolds(key) || keyboardHolds[key]) return;
+    if (pressUnseen[key]) releaseDue[key] = true;
+    else keyDown[key] = false;
+}
+
 // The hold goes, and its key's flag with it once nothing else holds that key.
 static void letGo(int index) {
     const int key = holds[index].key;
     holds[index] = holds[--holdCount];
-    if (!padHolds(key) && !keyboardHolds[key]) keyDown[key] = false;
+    releaseUnlessHeld(key);
 }
 
 void keyboardPressed(int key) {
+    if (keyboardHolds[key]) {  // a repeat: the key was never let go, so no new press
+        keyDown[key] = true;
+        return;
+    }
     keyboardHolds[key] = true;
-    keyDown[key] = true;
+    press(key);
 }
 
 void keyboardReleased(int key) {
     keyboardHolds[key] = false;
-    if (!padHolds(key)) keyDown[key] = false;
+    releaseUnlessHeld(key);
 }
 
 // The key a button stands for in this state, or -1 where it does nothing there.
@@ -70,7 +91,7 @@ void padPressed(int pad, PadButton button) {
     const int key = padKeyFor(button, gameState);
     if (key == noKey || holdOf(pad, button) >= 0 || holdCount == holdRoom) return;
     holds[holdCount++] = {pad, button, key};
-    keyDown[key] = true;
+    press(key);
 }
 
 void padReleased(int pad, PadButton button) {
@@ -83,7 +104,17 @@ void padGone(int pad) {
         if (holds[i].pad == pad) letGo(i);
 }
 
+void keysSeenByFrame() {
+    for (int key = 0; key < keyTableSize; key++) {
+        pressUnseen[key] = false;
+        if (releaseDue[key]) {
+            releaseDue[key] = false;
+            keyDown[key] = false;
+        }
+    }
+}
+
 void forgetPadHolds() {
     holdCount = 0;
-    for (bool& held : keyboardHolds) held = false;
+    for (int key = 0; key < keyTableSize; key++) keyboardHolds[key] = pressUnseen[key] = releaseDue[key] = false;
 }

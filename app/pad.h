@@ -3,7 +3,8 @@
 // The SDL layer reports a controller's buttons as PadDown/PadUp/PadGone events; windowProc hands
 // them here. A press sets the flag of the key its button stands for in the state of the moment
 // and remembers that key, so that the release clears that one even if the state has changed
-// since. A flag stays down while any button of any pad still holds it.
+// since. A flag stays down while any button of any pad still holds it, and until a frame has
+// seen it down: a press and its release between two frames make one frame's tap.
 #pragma once
 
 #include "platform/platform.h"
@@ -16,6 +17,10 @@ void keyboardReleased(int key);
 void padPressed(int pad, PadButton button);
 void padReleased(int pad, PadButton button);
 void padGone(int pad);  // every key that pad held is let go
+
+// The loop, after every frame pass: the presses so far have been seen, and a key let go before
+// that pass saw it down goes up now.
+void keysSeenByFrame();
 
 // Nothing held any more by a pad or the keyboard, and no flag touched: for a game started afresh
 // in the same process.

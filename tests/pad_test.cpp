@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
+#include <vector>
 
 #include "app/pad.h"
 #include "app/window.h"
@@ -26,7 +28,11 @@ protected:
     }
     void TearDown() override { gameState = GameState::Menu; }
 
-    static void down(int pad, PadButton button) { windowProc(padEvent(EventType::PadDown, pad, button)); }
+    // A press a frame has seen: the holds below are longer than a frame.
+    static void down(int pad, PadButton button) {
+        windowProc(padEvent(EventType::PadDown, pad, button));
+        keysSeenByFrame();
+    }
     static void up(int pad, PadButton button) { windowProc(padEvent(EventType::PadUp, pad, button)); }
     static void gone(int pad) { windowProc(padEvent(EventType::PadGone, pad)); }
 
@@ -120,6 +126,7 @@ TEST_F(Pad, theKeyboardAndAPadHoldingOneKeyEachLeaveItToTheOther) {
         PlatformEvent release{EventType::KeyUp};
         release.key = keyA;
         windowProc(press);
+        keysSeenByFrame();
         down(firstPad, PadButton::DpadLeft);
         if (keyboardFirst) windowProc(release);
         else up(firstPad, PadButton::DpadLeft);
@@ -127,6 +134,48 @@ TEST_F(Pad, theKeyboardAndAPadHoldingOneKeyEachLeaveItToTheOther) {
         if (keyboardFirst) up(firstPad, PadButton::DpadLeft);
         else windowProc(release);
         EXPECT_EQ(flagsDown(), 0);
+    }
+}
+
+// A press and its release between two frames, from the keyboard or a pad: the next frame sees the
+// key down and the one after sees it up. Two such taps make one; a press after the release keeps
+// the key held; another holder's hold outlasts the tap.
+TEST_F(Pad, aTapBetweenTwoFramesIsSeenDownByExactlyOneFrame) {
+    gameState = GameState::Playing;
+    const auto key = [](EventType type) {
+        PlatformEvent event{type};
+        event.key = keyA;
+        return event;
+    };
+    const auto keyboardDown = [&] { windowProc(key(EventType::KeyDown)); };
+    const auto keyboardUp = [&] { windowProc(key(EventType::KeyUp)); };
+    const auto padDown = [] { windowProc(padEvent(EventType::PadDown, firstPad, PadButton::DpadLeft)); };
+    const auto padUp = [] { windowProc(padEvent(EventType::PadUp, firstPad, PadButton::DpadLeft)); };
+    const auto padOut = [] { windowProc(padEvent(EventType::PadGone, firstPad)); };
+    using Step = std::function<void()>;
+    const struct {
+        const char* what;
+        std::vector<Step> beforeFrame;
+        bool heldAfter;  // still down once the frames are past
+    } cases[] = {
+        {"a key's tap", {keyboardDown, keyboardUp}, false},
+        {"a button's tap", {padDown, padUp}, false},
+        {"a pad pulled out at once", {padDown, padOut}, false},
+        {"two taps", {keyboardDown, keyboardUp, keyboardDown, keyboardUp}, false},
+        {"a tap and a press", {keyboardDown, keyboardUp, keyboardDown}, true},
+        {"a tap under a button's press", {keyboardDown, padDown, keyboardUp}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const Step& step : c.beforeFrame) step();
+        EXPECT_TRUE(keyDown[keyA]) << "the first frame after the tap sees it down";
+        keysSeenByFrame();
+        EXPECT_EQ(bool(keyDown[keyA]), c.heldAfter) << "and the second sees it up";
+        keysSeenByFrame();
+        EXPECT_EQ(bool(keyDown[keyA]), c.heldAfter);
+        keyboardUp();
+        padUp();
+        EXPECT_EQ(flagsDown(), 0) << "a hold a frame has seen goes at once";
     }
 }
 

@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "app/loop.h"
+#include "app/pad.h"
 #include "app/window.h"
+#include "flow/states.h"
 #include "support/fake_platform.h"
 
 namespace {
@@ -13,6 +15,7 @@ class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::fill(std::begin(keyDown), std::end(keyDown), 0);
+        forgetPadHolds();
         windowActive = true;
         fullScreenMode = true;
         pixelFormatRequest.colourBits = 0;
@@ -132,6 +135,7 @@ TEST_F(ShellTest, everyWindowAsksForTheFirstWindowsColourBits) {
 
 TEST_F(ShellTest, keysSetAndClearTheirFlagsAndRepeatsChangeNothing) {
     windowProc(keyEvent(EventType::KeyDown, keyD));
+    keysSeenByFrame();
     windowProc(keyEvent(EventType::KeyDown, keyD));  // auto-repeat
     EXPECT_TRUE(keyDown[keyD]);
     windowProc(keyEvent(EventType::KeyUp, keyD));
@@ -171,6 +175,32 @@ TEST_F(ShellTest, closingTheWindowEndsTheLoopWithCodeZero) {
 }
 
 // ---- the loop ----
+
+// Every waiting event has a pass of its own before the next frame: a tap whose press and release
+// both wait is still seen down by that frame, and by it alone. A hold is seen as long as it lasts.
+TEST_F(ShellTest, aTapBetweenTwoFramesIsSeenByOneFrameAndAHoldByEveryFrameItLasts) {
+    ASSERT_TRUE(createWindow("Tarvenna", 800, 600, 32, false));
+    gameState = GameState::Menu;
+    fake.events = {keyEvent(EventType::KeyDown, keyH), keyEvent(EventType::KeyUp, keyH)};
+    EXPECT_TRUE(runPass());
+    EXPECT_TRUE(runPass());
+    EXPECT_TRUE(runPass());  // the frame
+    EXPECT_EQ(gameState, GameState::Help);
+    EXPECT_FALSE(keyDown[keyH]) << "up from the next frame on";
+
+    constexpr int holdFrames = 10;
+    fake.events = {keyEvent(EventType::KeyDown, keyD)};
+    EXPECT_TRUE(runPass());
+    for (int frame = 0; frame < holdFrames; frame++) {
+        EXPECT_TRUE(runPass());
+        EXPECT_TRUE(keyDown[keyD]);
+    }
+    fake.events = {keyEvent(EventType::KeyUp, keyD)};
+    EXPECT_TRUE(runPass());
+    EXPECT_FALSE(keyDown[keyD]) << "a hold frames have seen goes at once";
+    destroyWindow();
+    gameState = GameState::Menu;
+}
 
 TEST_F(ShellTest, escapeDrawsButDoesNotPresentAndEndsWithCodeZero) {
     ASSERT_TRUE(createWindow("Tarvenna", 800, 600, 32, false));

@@ -146,9 +146,8 @@ class Session:
             raise Failure(f'timed out waiting for the {screen} screen in "{window[1]}": last saw {seen[0]}')
 
     def press_until(self, window, key, what, probe):
-        """Holds a key down until probe() holds. The game reads its keys once a frame and handles
-        every waiting event before a frame, so a quick tap whose press and release are both
-        waiting is never seen down; held, it is. No state reacts to the key that led into it."""
+        """Holds a key down until probe() holds, as a finger holds it. No state reacts to the key
+        that led into it."""
         self.display.key_down(window[0], key)
         try:
             return wait_for(what, probe)
@@ -630,11 +629,30 @@ def paced_menu(binary):
             os.remove(log)
 
 
+QUICK_TAPS = 20  # H and M in turn, from the menu
+
+
+def quick_taps(binary):
+    """Taps sent as a press and its release back to back, as xdotool, remote desktops and
+    on-screen keyboards send them: both wait for the same paced frame, and each is still seen."""
+    with Session(binary) as session:
+        window = start_windowed(session)
+        for tap in range(QUICK_TAPS):
+            key, screen = ("h", "help") if tap % 2 == 0 else ("m", "menu")
+            session.display.run("xdotool", "windowfocus", "--sync", window[0], check=False)
+            session.display.run("xdotool", "key", "--delay", "0", key)
+            try:
+                session.shows(window, screen)
+            except Failure as failure:
+                raise Failure(f"tap {tap + 1} of {QUICK_TAPS}, {key}, was lost: {failure}")
+        session.quit_with_escape(window)
+
+
 TESTS = {test.__name__: test for test in (
     start, start_from_root, screens, toggle, fullscreen, toggle_into_fullscreen, toggle_refused_where_not_offered, window_icon,
     key_held_across_toggle, refused_yes, refused_no, quit_with_e,
     quit_by_closing, signal_at_question, signal_at_menu, signal_in_play, missing_picture, fifo_picture, truncated_picture, corrupted_run_length, run_length_cut_short,
-    wrong_image_type, data_option, start_from_home, paced_menu)}
+    wrong_image_type, data_option, start_from_home, paced_menu, quick_taps)}
 
 
 # Run only by tools/package/test-package.sh, on an installed package: the test command has none.
