@@ -12,7 +12,7 @@
 #include "platform/sdl/platform_sdl.h"
 #include "platform/signals.h"
 
-constexpr int usageStatus = 2;  // a command line the game does not understand
+constexpr int usageStatus = 2;  // a command line the game does not understand, or cannot follow
 constexpr const char* dataEquals = "--data=";
 constexpr size_t dataEqualsLength = std::char_traits<char>::length(dataEquals);
 
@@ -95,6 +95,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Before any window, so that a log the game could not write, or that could hold up its end,
+    // is refused at once rather than found out when the player has played; after --help and
+    // --version, which touch no file.
+    if (presentLog && !SdlPlatform::logPresentsTo(presentLog)) return usageStatus;
+
     // After --help and --version, which leave the file alone; --classic then wins over it for this run.
     loadSettings(settingsPath());
     if (classic) classicForThisRun();
@@ -105,7 +110,6 @@ int main(int argc, char** argv) {
     pictureFolder = folder.c_str();
     SdlPlatform sdl;
     sdl.setPacing(!uncapped);
-    if (presentLog) sdl.logPresentsTo(presentLog);
     platform = &sdl;
     return runGame();
 }

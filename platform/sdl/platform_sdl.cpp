@@ -2,12 +2,17 @@
 #include "platform/sdl/platform_sdl.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/single_threaded.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +70,91 @@ int virtualKeyFor(int sdlKeycode) {
     }
 }
 
+// ---- the present log, for measuring frame pacing from outside ----
+
+constexpr int presentLogRoom = 1 << 20;    // over four hours of presents at 60 Hz
+constexpr int presentTextRoom = 1 << 16;   // bytes of the log's text written at a time
+constexpr int presentLineRoom = 24;        // one time's digits and its newline, with room to spare
+constexpr mode_t presentLogMode = 0666;    // as fopen makes a file: the umask takes its share
+
+// The times are kept in memory and written at the end, so that a frame does no I/O. The file is
+// opened at the start, and only a regular one is taken: opening a FIFO nobody reads, or writing
+// to one, would wait for ever, and the end with it.
+struct PresentLog {
+    const char* path = nullptr;
+    int file = -1;
+    int count = 0;
+    int64_t times[presentLogRoom];
+    char text[presentTextRoom];
+
+    bool isOpen() const { return file >= 0; }
+    void note(int64_t at) {
+        if (count < presentLogRoom) times[count++] = at;
+    }
+    bool writeText(int length) const;
+    void write();
+};
+static PresentLog presentLog;  // the run's, opened by main(); large, so not on the stack
+
+// The whole of text[0, length), through short writes and signals.
+bool PresentLog::writeText(int length) const {
+    for (int done = 0; done < length;) {
+        const ssize_t wrote = ::write(file, text + done, size_t(length - done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        done += int(wrote);
+    }
+    return true;
+}
+
+void PresentLog::write() {
+    int length = 0;
+    bool written = true;
+    for (int i = 0; i < count && written; i++) {
+        if (length > presentTextRoom - presentLineRoom) {
+            written = writeText(length);
+            length = 0;
+        }
+        const long long at = times[i];
+        length = int(std::to_chars(text + length, text + presentTextRoom, at).ptr - text);
+        text[length++] = '\n';
+    }
+    if (written) written = writeText(length);
+    int error = errno;
+    if (::close(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    file = -1;
+    if (!written)
+        std::fprintf(stderr, "tarvenna: could not write the present log '%s': %s\n", path, std::strerror(error));
+}
+
+bool SdlPlatform::logPresentsTo(const char* path) {
+    // Without a reader a FIFO refuses a non-blocking open for writing (ENXIO) instead of waiting.
+    const int file = ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, presentLogMode);
+    if (file < 0 && errno != ENXIO) {
+        std::fprintf(stderr, "tarvenna: cannot write the present log '%s': %s\n", path, std::strerror(errno));
+        return false;
+    }
+    struct stat info;
+    if (file < 0 || fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (file >= 0) ::close(file);
+        std::fprintf(stderr, "tarvenna: the present log '%s' is not a regular file\n", path);
+        return false;
+    }
+    // Emptied only now that it is known to be a file: a run that dies leaves no old times behind.
+    if (ftruncate(file, 0) != 0) {
+        std::fprintf(stderr, "tarvenna: cannot write the present log '%s': %s\n", path, std::strerror(errno));
+        ::close(file);
+        return false;
+    }
+    presentLog.path = path;
+    presentLog.file = file;
+    presentLog.count = 0;
+    return true;
+}
+
 // ---- controllers ----
 
 // Pushed this far (of 32767) the stick holds its side; it lets go only back inside the smaller
@@ -107,7 +197,7 @@ std::string programFolder() {
 }
 
 SdlPlatform::~SdlPlatform() {
-    if (presentLog_) presentLog_->write();
+    if (presentLog.isOpen()) presentLog.write();
     for (Controller& controller : controllers_)
         if (controller.handle) SDL_GameControllerClose(controller.handle);
     if (controllersStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -573,7 +663,7 @@ bool SdlPlatform::pollEvent(PlatformEvent& event) {
 void SdlPlatform::swapBuffers() {
     if (!window_) return;
     SDL_GL_SwapWindow(window_);
-    if (presentLog_) presentLog_->note(monotonicNow());
+    if (presentLog.isOpen()) presentLog.note(monotonicNow());
     if (!pacing_) return;
     const int64_t until = pacer_.afterSwap(monotonicNow());
     if (until == 0) return;
@@ -582,26 +672,6 @@ void SdlPlatform::swapBuffers() {
 }
 
 void SdlPlatform::setPacing(bool on) { pacing_ = on; }
-
-// ---- the present log, for measuring frame pacing from outside ----
-
-void SdlPlatform::PresentLog::note(int64_t at) {
-    if (count < presentLogRoom) times[count++] = at;
-}
-
-void SdlPlatform::PresentLog::write() const {
-    if (FILE* file = std::fopen(path, "w")) {
-        for (int i = 0; i < count; i++) std::fprintf(file, "%lld\n", static_cast<long long>(times[i]));
-        std::fclose(file);
-    }
-}
-
-void SdlPlatform::logPresentsTo(const char* path) {
-    static PresentLog log;  // one per run, and large: not on the stack
-    log.path = path;
-    log.count = 0;
-    presentLog_ = &log;
-}
 
 // ---- clock ----
 

@@ -53,9 +53,11 @@ public:
     // Swaps at the display's rate where the driver does not (off unless asked for: tests and
     // benchmarks want every frame as soon as it is drawn).
     void setPacing(bool on);
-    // Every present's time (CLOCK_MONOTONIC, ns), written to path when the platform goes: for a
-    // tool that measures the frame intervals.
-    void logPresentsTo(const char* path);
+    // Every present's time (CLOCK_MONOTONIC, ns), one a line, for a tool that measures the frame
+    // intervals. main() opens the file before the game starts, and it is written when the
+    // platform goes. False, after a line on stderr, for anything but a regular file that can be
+    // written: a FIFO or a device could hold up the end.
+    static bool logPresentsTo(const char* path);
 
 protected:
     // The game-controller subsystem, opened with the video and kept for the whole run: every
@@ -84,19 +86,9 @@ private:
     Controller* controllerOf(SDL_JoystickID id);
     void moveStick(Controller& controller, int axisValue);
 
-    static constexpr int presentLogRoom = 1 << 20;  // over four hours of presents at 60 Hz
-    struct PresentLog {
-        const char* path = nullptr;
-        int count = 0;
-        int64_t times[presentLogRoom];
-        void note(int64_t at);
-        void write() const;
-    };
-
     SDL_Window* window_ = nullptr;
     bool pacing_ = false;
     SwapPacer pacer_;
-    PresentLog* presentLog_ = nullptr;
     void* context_ = nullptr;
     bool videoStarted_ = false;
     bool modeWanted_ = false;  // a full-screen mode was found and is to be set on the window

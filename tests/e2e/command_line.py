@@ -4,7 +4,9 @@
 import argparse
 import os
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -40,6 +42,43 @@ ANSWERS = [
     (["--present-log"], 2, "", "tarvenna: nothing after '--present-log'\n" + USAGE),
 ]
 
+
+
+def fifo(folder, held):
+    path = os.path.join(folder, "presents")
+    os.mkfifo(path)
+    return path
+
+
+def fifo_someone_reads(folder, held):
+    path = fifo(folder, held)
+    held.append(os.open(path, os.O_RDONLY | os.O_NONBLOCK))
+    return path
+
+
+def read_only_folder(folder, held):
+    """None where the folder's mode does not bind this user (root)."""
+    os.chmod(folder, 0o500)
+    try:
+        os.close(os.open(os.path.join(folder, "probe"), os.O_WRONLY | os.O_CREAT))
+    except PermissionError:
+        return os.path.join(folder, "presents")
+    os.remove(os.path.join(folder, "probe"))
+    return None
+
+
+# Present logs the game must refuse before any window, in one line and with status 2, never
+# waiting: the case's name, and how its path is made in an empty scratch folder (held gathers the
+# descriptors to close after the run; None skips the case). A FIFO nobody reads used to hold up
+# the end for ever.
+REFUSED_LOGS = [
+    ("a FIFO nobody reads", fifo),
+    ("a FIFO someone reads", fifo_someone_reads),
+    ("a folder that does not exist", lambda folder, held: os.path.join(folder, "missing", "presents")),
+    ("a folder", lambda folder, held: folder),
+    ("a file in a read-only folder", read_only_folder),
+]
+
 # How the first window opens when the command line says: the case's name, the arguments, the
 # screen, whether the window is full screen; then the settings file the game finds (None: none)
 # and how many lines it says about it at start.
@@ -62,28 +101,123 @@ def settings_folder(text):
     return folder
 
 
-def answers(binary):
+def answering(binary, check):
+    """Runs check(run) beside a damaged settings file and without a display, where run(args)
+    starts the game, waits for its end and gives its result; every run must leave the file as it
+    was."""
     folder = settings_folder(DAMAGED)
     settings = os.path.join(folder, SETTINGS)
     env = dict(os.environ, XDG_CONFIG_HOME=folder, ASAN_OPTIONS="detect_leaks=0")
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
+
+    def run(args):
+        command = "tarvenna " + " ".join(args)
+        try:
+            result = subprocess.run([binary, *args], env=env, capture_output=True, text=True, timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{command} did not end")
+        with open(settings) as file:
+            if file.read() != DAMAGED:
+                raise Failure(f"{command} wrote the settings file")
+        return command, result
     try:
+        check(run)
+    finally:
+        shutil.rmtree(folder)
+
+
+def answers(binary):
+    def check(run):
         for args, status, out, err in ANSWERS:
-            command = "tarvenna " + " ".join(args)
-            try:
-                result = subprocess.run([binary, *args], env=env, capture_output=True, text=True, timeout=DEADLINE)
-            except subprocess.TimeoutExpired:
-                raise Failure(f"{command} did not end")
+            command, result = run(args)
             for stream, said, want in (("stdout", result.stdout, out), ("stderr", result.stderr, err)):
                 if not said.startswith(want) or bool(said) != bool(want):
                     raise Failure(f"{command}: {stream} is {said[:120]!r}, not {want[:120]!r}...")
             if result.returncode != status:
                 raise Failure(f"{command}: exit {result.returncode}, not {status}")
-            with open(settings) as file:
-                if file.read() != DAMAGED:
-                    raise Failure(f"{command} wrote the settings file")
+    answering(binary, check)
+
+
+def present_log_refused(binary):
+    """One line naming the log, status 2 and nothing touched, before the settings are read (the
+    damaged file would add a line) or any window is made."""
+    def check(run):
+        for name, make in REFUSED_LOGS:
+            scratch = tempfile.mkdtemp(prefix="tarvenna-log-")
+            held = []
+            try:
+                path = make(scratch, held)
+                if path is None:
+                    print(f"skipped {name}: this user may write there all the same")
+                    continue
+                before = sorted(os.listdir(scratch))
+                command, result = run(["--present-log", path])
+                said = result.stderr.splitlines()
+                if result.returncode != 2 or result.stdout or len(said) != 1 or \
+                        not said[0].startswith("tarvenna: ") or path not in said[0]:
+                    raise Failure(f"{command} ({name}): exit {result.returncode}, stdout {result.stdout[:120]!r}, "
+                                  f"stderr {result.stderr[:240]!r}; not 2 and one line about {path}")
+                if sorted(os.listdir(scratch)) != before:
+                    raise Failure(f"{command} ({name}) left {sorted(os.listdir(scratch))} in its folder, not {before}")
+            finally:
+                for descriptor in held:
+                    os.close(descriptor)
+                os.chmod(scratch, 0o700)
+                shutil.rmtree(scratch)
+    answering(binary, check)
+
+
+def no_room_to_write():
+    """In the child before it starts: a write that would grow a file fails (EFBIG), as on a full
+    disk, rather than raising the signal that would end the process."""
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (0, resource.getrlimit(resource.RLIMIT_FSIZE)[1]))
+
+
+def present_log_full_disk(binary):
+    """A log the disk will not take is told of in one line at the end, and the game ends as it
+    would have. Its output goes to a pipe, which a file size limit leaves alone."""
+    folder = settings_folder("sound = off\n")
+    log = os.path.join(folder, "presents")
+    display = Display()
+    # Nothing else that keeps files: Mesa's shader cache, and the sound server's shared memory.
+    env = dict(display.env, XDG_CONFIG_HOME=folder, MESA_SHADER_CACHE_DISABLE="true", SDL_AUDIODRIVER="dummy")
+    process = None
+    output = None  # read once the game has ended, or been ended
+    try:
+        process = subprocess.Popen([binary, "--windowed", "--present-log", log], cwd=REPO, env=env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                   preexec_fn=no_room_to_write)
+        window = display.window_named(FIRST_CAPTION)
+
+        def menu_shown():  # and so presented: there is at least one time to write
+            capture = display.capture(window[0])
+            return capture and screen_match(capture, DATA, "menu.tga", MENU_BUTTONS) >= MENU_MATCH
+        wait_for("the menu", menu_shown)
+        display.key_down(window[0], "Escape")
+        try:
+            output, _ = process.communicate(timeout=DEADLINE)
+        except subprocess.TimeoutExpired:
+            raise Failure("the game did not end")
+        finally:
+            display.key_up("Escape")
+        if process.returncode != 0:
+            raise Failure(f"exit code {process.returncode}, not 0")
+        about = [line for line in output.splitlines() if log in line]
+        if len(about) != 1 or not about[0].startswith("tarvenna: "):
+            raise Failure(f"said {about} of the log it could not write, not one line")
+    except Failure:
+        if process and output is None:
+            process.kill()
+            output, _ = process.communicate()
+        print(f"--- the game printed:\n{(output or '').strip()}")
+        raise
     finally:
+        if process and process.poll() is None:
+            process.kill()
+            process.wait()
+        display.stop()
         shutil.rmtree(folder)
 
 
@@ -141,7 +275,7 @@ def opening(binary, args, screen, full_screen, settings_text, settings_lines):
         shutil.rmtree(folder)
 
 
-TESTS = {"answers": answers}
+TESTS = {"answers": answers, "present_log_refused": present_log_refused, "present_log_full_disk": present_log_full_disk}
 TESTS.update({name: lambda binary, case=case: opening(binary, *case) for name, *case in OPENINGS})
 
 
