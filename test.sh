@@ -44,7 +44,11 @@ fi
 rm -rf "$unpacked"
 phase package
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-export ASAN_OPTIONS="detect_leaks=1"
+# GCC 12's sanitizer runtime takes a thread's dynamic TLS block that happens to start 16 bytes
+# into a page for a glibc 2.19 header and reads a length from before it: LeakSanitizer's tracer
+# then crashes at exit ("Tracer caught signal 11") after tests that passed, now and then, more
+# often under load. Not intercepting __tls_get_addr avoids the misreading; leaks are still found.
+export ASAN_OPTIONS="detect_leaks=1:intercept_tls_get_addr=0"
 status=0
 ctest --test-dir build-test --output-on-failure -j"$jobs" || status=$?
 phase tests
