@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "platform/keys.h"
+#include "platform/pad_mapping.h"
 #include "platform/signals.h"
 #include "platform/window_icon.h"
 
@@ -157,30 +158,16 @@ bool SdlPlatform::logPresentsTo(const char* path) {
 
 // ---- controllers ----
 
-// Pushed this far (of 32767) the stick holds its side; it lets go only back inside the smaller
-// bound, so that a stick resting near the first does not chatter.
-constexpr int stickPressAt = 12000;
-constexpr int stickReleaseAt = 8000;
-
-// -1 left, 1 right, 0 in the dead zone, after this reading of the axis, from the side it was on.
-static int stickSideFor(int side, int axisValue) {
-    if (axisValue <= -stickPressAt) return -1;
-    if (axisValue >= stickPressAt) return 1;
-    if (side < 0 && axisValue <= -stickReleaseAt) return -1;
-    if (side > 0 && axisValue >= stickReleaseAt) return 1;
-    return 0;
-}
+// SDL's axis reads -32768 to 32767; the mapping's bounds are shares of exactly this full travel.
+static_assert(SDL_JOYSTICK_AXIS_MAX == stickFullTravelSteps);
 
 // SDL names face buttons by place (south is A on an Xbox pad) once button labels are off.
 bool padButtonFor(int sdlButton, PadButton& button) {
     switch (sdlButton) {
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: button = PadButton::DpadLeft; return true;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: button = PadButton::DpadRight; return true;
-    case SDL_CONTROLLER_BUTTON_A: button = PadButton::South; return true;
-    case SDL_CONTROLLER_BUTTON_B: button = PadButton::East; return true;
-    case SDL_CONTROLLER_BUTTON_X: button = PadButton::West; return true;
-    case SDL_CONTROLLER_BUTTON_START: button = PadButton::Start; return true;
-    case SDL_CONTROLLER_BUTTON_BACK: button = PadButton::Back; return true;
+#define PAD_PLACE(pad, sdl, standard) \
+    case SDL_CONTROLLER_BUTTON_##sdl: button = PadButton::pad; return true;
+        PAD_PLACES(PAD_PLACE)
+#undef PAD_PLACE
     default: return false;
     }
 }
@@ -227,7 +214,7 @@ void SdlPlatform::openController(int deviceIndex) {
         if (controller.handle) continue;
         controller.handle = SDL_GameControllerOpen(deviceIndex);
         controller.id = id;
-        controller.stickSide = 0;
+        controller.stickSide = StickSide::None;
         return;
     }
 }
@@ -248,12 +235,11 @@ void SdlPlatform::queuePad(EventType type, SDL_JoystickID pad, PadButton button)
 
 // A stick flung from one side to the other lets go of the first before it holds the second.
 void SdlPlatform::moveStick(Controller& controller, int axisValue) {
-    const int side = stickSideFor(controller.stickSide, axisValue);
+    const StickSide side = stickSideAfter(controller.stickSide, double(axisValue) / SDL_JOYSTICK_AXIS_MAX);
     if (side == controller.stickSide) return;
-    if (controller.stickSide < 0) queuePad(EventType::PadUp, controller.id, PadButton::StickLeft);
-    if (controller.stickSide > 0) queuePad(EventType::PadUp, controller.id, PadButton::StickRight);
-    if (side < 0) queuePad(EventType::PadDown, controller.id, PadButton::StickLeft);
-    if (side > 0) queuePad(EventType::PadDown, controller.id, PadButton::StickRight);
+    PadButton button;
+    if (padButtonForSide(controller.stickSide, button)) queuePad(EventType::PadUp, controller.id, button);
+    if (padButtonForSide(side, button)) queuePad(EventType::PadDown, controller.id, button);
     controller.stickSide = side;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/pacing.h"
+#include "platform/pad_mapping.h"
 #include "platform/platform.h"
 
 class SdlPlatform : public Platform {
@@ -76,7 +77,7 @@ private:
     struct Controller {
         SDL_GameController* handle = nullptr;
         SDL_JoystickID id = -1;
-        int stickSide = 0;  // -1 left, 1 right, 0 in the dead zone
+        StickSide stickSide = StickSide::None;
     };
 
     bool startVideo();  // once; later calls say whether it is up
@@ -107,5 +108,6 @@ int virtualKeyFor(int sdlKeycode);
 // The first of the display's modes with this size and at least 16 bits, or -1.
 int displayModeFor(const SDL_DisplayMode* modes, int count, int width, int height);
 
-// The pad's name for an SDL controller button, or false for a button the game does not use.
+// The pad's name for an SDL controller button, or false for a button the game does not use: the
+// table of platform/pad_mapping.h in SDL's numbering.
 bool padButtonFor(int sdlButton, PadButton& button);

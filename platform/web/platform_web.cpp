@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/keys.h"
+#include "platform/pad_mapping.h"
 
 // ---- the page's side, in JavaScript ----
 
@@ -109,42 +110,7 @@ static EM_BOOL onFocus(int type, const EmscriptenFocusEvent*, void* data) {
 
 // ---- controllers ----
 
-// The standard mapping's button indices, by place as the SDL platform reads them.
-constexpr int standardSouth = 0;
-constexpr int standardEast = 1;
-constexpr int standardWest = 2;
-constexpr int standardBack = 8;
-constexpr int standardStart = 9;
-constexpr int standardDpadLeft = 14;
-constexpr int standardDpadRight = 15;
-constexpr int standardStickX = 0;  // the left stick's axis, -1 (left) to 1
 constexpr int buttonRoom = int(sizeof(EmscriptenGamepadEvent::digitalButton) / sizeof(EM_BOOL));
-
-// The SDL platform's bounds (12000 and 8000 of 32767), on the Gamepad API's scale: past the
-// first the stick holds its side, and lets go only back inside the second.
-constexpr double stickPressAt = 12000.0 / 32767.0;
-constexpr double stickReleaseAt = 8000.0 / 32767.0;
-
-bool padButtonForStandard(int index, PadButton& button) {
-    switch (index) {
-    case standardDpadLeft: button = PadButton::DpadLeft; return true;
-    case standardDpadRight: button = PadButton::DpadRight; return true;
-    case standardSouth: button = PadButton::South; return true;
-    case standardEast: button = PadButton::East; return true;
-    case standardWest: button = PadButton::West; return true;
-    case standardStart: button = PadButton::Start; return true;
-    case standardBack: button = PadButton::Back; return true;
-    default: return false;
-    }
-}
-
-static int stickSideFor(int side, double axis) {
-    if (axis <= -stickPressAt) return -1;
-    if (axis >= stickPressAt) return 1;
-    if (side < 0 && axis <= -stickReleaseAt) return -1;
-    if (side > 0 && axis >= stickReleaseAt) return 1;
-    return 0;
-}
 
 void WebPlatform::setHeld(Pad& pad, PadButton button, bool down) {
     bool& was = pad.held[int(button)];
@@ -185,14 +151,13 @@ void WebPlatform::readPads() {
             PadButton button;
             if (padButtonForStandard(i, button)) setHeld(pad, button, state.digitalButton[i] != 0);
         }
-        if (state.numAxes > standardStickX) {
-            const int side = stickSideFor(pad.stickSide, state.axis[standardStickX]);
+        if (state.numAxes > standardStickAxis) {
+            const StickSide side = stickSideAfter(pad.stickSide, state.axis[standardStickAxis]);
             // A stick flung from one side to the other lets go of the first before it holds the second.
             if (side != pad.stickSide) {
-                setHeld(pad, PadButton::StickLeft, false);
-                setHeld(pad, PadButton::StickRight, false);
-                if (side < 0) setHeld(pad, PadButton::StickLeft, true);
-                if (side > 0) setHeld(pad, PadButton::StickRight, true);
+                PadButton button;
+                if (padButtonForSide(pad.stickSide, button)) setHeld(pad, button, false);
+                if (padButtonForSide(side, button)) setHeld(pad, button, true);
                 pad.stickSide = side;
             }
         }

@@ -9,6 +9,7 @@
 
 #include <EGL/egl.h>
 
+#include "platform/pad_mapping.h"
 #include "platform/platform.h"
 
 class WebPlatform : public Platform {
@@ -57,7 +58,7 @@ private:
         bool present = false;
         int id = 0;
         bool held[int(PadButton::Back) + 1] = {};
-        int stickSide = 0;  // -1 left, 1 right, 0 in the dead zone
+        StickSide stickSide = StickSide::None;
     };
 
     void readPads();
@@ -74,7 +75,3 @@ private:
     Pad pads_[padRoom];
     EventQueue<pendingRoom> pending_;
 };
-
-// The pad's button for a standard-mapping Gamepad API button index, or false for one the game
-// does not use.
-bool padButtonForStandard(int index, PadButton& button);
