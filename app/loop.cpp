@@ -1,18 +1,14 @@
 // loop.cpp -- the main loop: events first, then draw, present, the full-screen toggle, keys, animation
 #include "app/loop.h"
 
+#include "additions/additions.h"
+#include "additions/extras.h"
 #include "app/pad.h"
 #include "app/settings.h"
 #include "app/sound.h"
 #include "app/window.h"
-#include "assets/music.h"
-#include "flow/extras.h"
-#include "flow/feel.h"
-#include "flow/lessons.h"
-#include "flow/pause.h"
 #include "flow/states.h"
 #include "game/animation.h"
-#include "game/player.h"
 #include "game/sounds.h"
 #include "platform/signals.h"
 #include "platform/timer.h"
@@ -30,33 +26,9 @@ constexpr int failureStatus = 1;
 
 static int exitCode = 0;  // the quit event's code; 0 after Escape, which carries none
 static bool endSignalTaken = false;  // the close request a signal makes has been handled
-static bool soundKeyLatch = false;  // N was down at the last frame: a switch needs a fresh press
-static bool musicKeyLatch = false;  // U, the same
-static bool musicMade = false;
+static bool soundAsked = true;      // the sound switch the platform was last given
 static const int16_t* musicAsked = nullptr;  // the tune last asked of the platform; nullptr: none
 static Extras keptExtras;           // what the settings file was last given
-
-// N switches the sound and U the music, in every state; the rules never see either.
-static void switchSoundOnKeys() {
-    if (keyDown[keyN] && !soundKeyLatch) {
-        extras.sound = !extras.sound;
-        platform->setSoundOn(extras.sound);
-    }
-    soundKeyLatch = keyDown[keyN];
-    if (keyDown[keyU] && !musicKeyLatch) extras.music = !extras.music;
-    musicKeyLatch = keyDown[keyU];
-}
-
-// The menu's tune on the screens before play, play's tune from there on.
-static void playMusicOfState() {
-    if (!musicMade) return;
-    const bool beforePlay =
-        gameState == GameState::Menu || gameState == GameState::Help || gameState == GameState::Controls;
-    const SoundClip tune = extras.music ? musicClip(beforePlay ? Tune::Menu : Tune::Play) : SoundClip{};
-    if (tune.samples == musicAsked) return;  // the platform is told of changes only
-    musicAsked = tune.samples;
-    platform->playMusic(tune.samples ? &tune : nullptr);
-}
 
 // The file hears of a switch that changed once play is left, or at the end: never in play,
 // where writing it out to the disk could hold up a frame.
@@ -68,16 +40,29 @@ static void keepSettings() {
     keptExtras = extras;
 }
 
-// What this pass's rules and screens reported goes to the ear, and the queue starts empty again.
-static void playReportedSounds() {
+// What this pass reported goes to the platform: the sounds of the rules, the screens and the
+// additions (and the queue starts empty again), the sound switch, the tune and a rumble. The
+// platform hears of the switch and the tune when they change only.
+static void handOnWhatWasReported() {
     SoundClip clips[soundKinds];
     platform->playClips(clips, clipsOfPass(reportedSounds, clips));
     reportedSounds.clear();
+    if (extras.sound != soundAsked) {
+        soundAsked = extras.sound;
+        platform->setSoundOn(soundAsked);
+    }
+    const SoundClip tune = tuneToPlay();
+    if (tune.samples != musicAsked) {
+        musicAsked = tune.samples;
+        platform->playMusic(tune.samples ? &tune : nullptr);
+    }
+    if (Rumble rumble; takeRumble(rumble)) platform->rumble(rumble.strength, rumble.milliseconds);
 }
 
 StartWindow startWindow = StartWindow::Ask;
 
 bool startGame() {
+    soundAsked = extras.sound;  // what runGame gave the platform, if anything
     if (startWindow == StartWindow::Ask) {
         MessageAnswer answer = showMessage("Would You Like To Run In Fullscreen Mode?", "Start FullScreen?",
                                            MessageYesNo | MessageIconQuestion);
@@ -111,7 +96,7 @@ bool runPass() {
         if (event.type == EventType::Quit) {
             exitCode = event.quitCode;
             destroyWindow();
-            if (extras.additions()) keepSettings();
+            keepSettings();
             return false;
         }
         windowProc(event);
@@ -119,20 +104,18 @@ bool runPass() {
     }
 
     const bool wasPlaying = gameState == GameState::Playing;
-    if (windowActive) drawFrame();
+    const bool still = playHeldStill();
+    if (windowActive) {
+        drawFrame(still);
+        drawAdditions();
+    }
 
     // The pass that sees Escape draws but does not present, and is the last.
     bool quitRequested = false;
     if (keyDown[keyEscape]) quitRequested = true;
     else platform->swapBuffers();
 
-    // The sounds are made once the first frame is up, so that they never make the game start
-    // later: the effects at once (a few milliseconds; later calls do nothing), the music a piece
-    // a frame, so that it never stalls one. No pass before this one has reported a sound.
-    if (!musicMade && extras.additions() && !endSignalled()) {  // a game told to end makes nothing
-        makeSoundEffects();
-        musicMade = makeMusicPiece();
-    }
+    afterPresent();
 
     if (keyDown[keyF1]) {
         keyDown[keyF1] = false;
@@ -145,31 +128,24 @@ bool runPass() {
     }
 
     // The pass's one time step: what drawFrame's clock made of it, or the last one while minimised.
-    // Paused, the world and its animation stand still; drawFrame held the clock, so that the first
-    // step after the pause is an ordinary one.
+    // Held still, the world and its animation stand still; drawFrame held the clock, so that the
+    // first step after is an ordinary one.
     const float dt = frameDelta;
-    if (!gamePaused()) {
-        const float healthBefore = player.health;
+    if (!still) {
+        beforeRules();
         handleStateKeys(dt);
         advanceAnimation(dt);
-        if (extras.additions()) {
-            feelStep(healthBefore, dt);
-            watchLessons(dt);
-        }
+        afterRules(dt);
     }
-    updatePause(wasPlaying);
-    if (extras.additions()) {
-        switchSoundOnKeys();
-        playMusicOfState();
-        if (gameState != GameState::Playing) keepSettings();
-    }
-    playReportedSounds();
+    afterFramePass(wasPlaying);
+    if (gameState != GameState::Playing) keepSettings();
+    handOnWhatWasReported();
     keysSeenByFrame();
 
     if (quitRequested) {
         exitCode = 0;
         destroyWindow();
-        if (extras.additions()) keepSettings();
+        keepSettings();
         return false;
     }
     return true;

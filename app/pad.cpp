@@ -1,7 +1,7 @@
 // pad.cpp -- which key each held controller button set, and the flags they hold down
 #include "app/pad.h"
 
-#include "flow/extras.h"
+#include "additions/extras.h"
 #include "flow/states.h"
 #include "platform/keys.h"
 

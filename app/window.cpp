@@ -4,8 +4,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "additions/additions.h"
 #include "app/pad.h"
-#include "flow/pause.h"
 #include "flow/states.h"
 
 bool windowActive = true;
@@ -70,6 +70,7 @@ bool createWindow(const char* caption, int width, int height, int colourBits, bo
     platform->showWindow();
     resizeView(width, height);
     if (!initScene()) return fail("Initialization Failed.");
+    additionsForNewWindow();  // they start afresh with every window, after the design's scene
     return true;
 }
 
@@ -117,7 +118,7 @@ void windowProc(const PlatformEvent& event) {
     case EventType::PadDown: padPressed(event.pad, event.button); break;
     case EventType::PadUp: padReleased(event.pad, event.button); break;
     case EventType::PadGone: padGone(event.pad); break;
-    case EventType::FocusLost: pauseForFocusLoss(); break;
+    case EventType::FocusLost: additionsFocusLost(); break;
     case EventType::FocusGained: break;  // a paused game waits for the player's key
     }
 }

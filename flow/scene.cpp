@@ -3,15 +3,8 @@
 
 #include <GL/gl.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-
 #include "assets/sprites.h"
 #include "assets/textures.h"
-#include "flow/captions.h"
-#include "flow/extras.h"
-#include "flow/feel.h"
 #include "flow/frame.h"
 #include "game/animation.h"
 #include "game/orb.h"
@@ -29,16 +22,9 @@ constexpr double frustumFar = 500.0;
 
 constexpr float orbCullX = 600.0f;  // orbs this far from the camera or more are not drawn
 
-constexpr float barHeight = 16.0f;
 constexpr float titleWidth = 48.0f;
 
-constexpr float flashGreen = 0.25f;  // the hit flash's light: red, a little warm
-constexpr float flashBlue = 0.2f;
-constexpr float flashScale = 1.15f;  // a little larger than the craft, so that it rims it
-
-constexpr float numbersRight = 634.0f;    // the HUD's numbers end here, right-aligned in their bar
-constexpr float numbersHeight = barHeight;  // a digit's cell is as high as its bar
-constexpr float wholePercent = 100.0f;
+CameraOffset craftDrawnAt = {};
 
 // The sprite tables are the pictures' column of the kinds' tables: indexed by virus kind (and
 // overlay frame) and by shot kind. The sheet has one shot sprite more than there are shots.
@@ -59,21 +45,9 @@ static void drawOrbs() {
 // The camera moves after the craft once a frame, the craft standing at `at` from it.
 static void followCamera(CameraOffset at) { currentLevel.followPlayer(at.x, at.y); }
 
-// The craft's body again in red light over itself, fading: a hit is seen where the eye is.
-static void drawHitFlash(CameraOffset at, float strength) {
-    Sprite glow = playerSprite;
-    glow.red = 1.0f;
-    glow.green = flashGreen;
-    glow.blue = flashBlue;
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    drawSpriteScaled(glow, at.x, at.y, player.spin, flashScale, strength);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-}
-
 static void drawCraft(CameraOffset at) {
     drawSpriteRotated(playerSprite, at.x, at.y, player.spin);
     drawSprite(playerFrames[overlayFrame(0)], at.x, at.y);
-    if (const float flash = craftFlash(); flash > 0.0f) drawHitFlash(at, flash);
 }
 
 static void drawShots() {
@@ -123,32 +97,32 @@ static void drawDyingViruses() {
     }
 }
 
-static void drawHudNumbers();
-
 // The world back to front. Moving, drawing also moves the world twice: the camera follows the
 // craft, and viruses it comes near wake; the next world step's leash reads that camera. Held
 // still (paused), it only draws.
 static void drawWorld(bool moving) {
     resetBoundTexture();
+    loadWorldView();
 
+    drawTunnel(currentLevel);
+    drawOrbs();
+    craftDrawnAt = currentLevel.toCamera(player.x, player.y);  // drawn where it stood before
+    if (moving) followCamera(craftDrawnAt);
+    drawCraft(craftDrawnAt);
+    drawShots();
+    if (moving) wakeVirusesInView();
+    drawLiveViruses();
+    drawDyingViruses();
+    drawHud();
+}
+
+void loadWorldView() {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glFrustum(-frustumHalfWidth, frustumHalfWidth, -frustumHalfHeight, frustumHalfHeight, frustumNear, frustumFar);
     glMatrixMode(GL_MODELVIEW);
-
-    drawTunnel(currentLevel);
-    drawOrbs();
-    const CameraOffset craftAt = currentLevel.toCamera(player.x, player.y);  // drawn where it stood before
-    if (moving) followCamera(craftAt);
-    drawCraft(craftAt);
-    drawShots();
-    if (moving) wakeVirusesInView();
-    drawLiveViruses();
-    drawDyingViruses();
-    drawHud();
-    if (extras.additions()) drawHudNumbers();
 }
 
 void drawGameScene(float dt) {
@@ -183,19 +157,4 @@ void drawHud() {
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     drawTexturedQuad(0, 0, titleWidth, barHeight, 0.5f, 1.0f);                  // health: the upper half
     drawTexturedQuad(0, barHeight, titleWidth, 2 * barHeight, 0.0f, 0.5f);      // progress: the lower half
-}
-
-int healthPercent(float health) {
-    if (health <= 0.0f) return 0;
-    return std::clamp(int(std::lround(health * wholePercent)), 1, int(wholePercent));
-}
-
-// What the bars show, in numbers at their right ends: viruses left of the level's count, and
-// health as a share.
-static void drawHudNumbers() {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d/%d", int(currentLevel.virusesLeft), int(currentLevel.killableCount));
-    drawCaptionText(text, numbersRight, barHeight, numbersHeight);
-    std::snprintf(text, sizeof text, "%d%%", healthPercent(player.health));
-    drawCaptionText(text, numbersRight, 0.0f, numbersHeight);
 }

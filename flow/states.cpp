@@ -7,13 +7,7 @@
 
 #include "assets/sprites.h"
 #include "assets/textures.h"
-#include "flow/captions.h"
-#include "flow/extras.h"
-#include "flow/feel.h"
 #include "flow/frame.h"
-#include "flow/lessons.h"
-#include "flow/overlays.h"
-#include "flow/pause.h"
 #include "flow/scene.h"
 #include "game/levels.h"
 #include "game/player.h"
@@ -45,12 +39,6 @@ bool initScene() {
 
     gameState = GameState::Menu;
     resetProjectiles();
-
-    // The additions start afresh with every window; their picture is not one of the design's.
-    forgetPause();
-    forgetFeel();
-    forgetLessons();
-    if (extras.additions()) loadCaptions();
     return true;
 }
 
@@ -102,9 +90,9 @@ static void drawGameCompletedScreen() { drawScreen(textures.gameCompletedTexture
 
 // ---- the frame ----
 
-void drawFrame() {
-    // Paused, the clock is held, so that the pause never reaches the rules as one long step.
-    if (gamePaused()) holdFrameClock();
+void drawFrame(bool still) {
+    // Held still, the clock is too, so that the stillness never reaches the rules as one long step.
+    if (still) holdFrameClock();
     else tickFrameDelta();
     const float dt = frameDelta;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -121,14 +109,13 @@ void drawFrame() {
     case GameState::Help: drawHelpScreen(); break;
     case GameState::Controls: drawControlsScreen(); break;
     case GameState::Playing:
-        if (gamePaused()) drawStillScene();
+        if (still) drawStillScene();
         else drawGameScene(dt);
         break;
     case GameState::GameOver: drawGameOverScreen(); break;
     case GameState::LevelCompleted: drawLevelCompletedScreen(); break;
     case GameState::GameCompleted: drawGameCompletedScreen(); break;
     }
-    drawOverlays();
 }
 
 // ---- keys ----

@@ -18,12 +18,14 @@ enum class GameState : int32_t {
 extern GameState gameState;  // Menu at start; set by the keys, the level test and the end of health
 
 bool initScene();        // for every new window: pictures, sprites, levels, clock, OpenGL state
-void drawFrame();        // one frame's picture into the back buffer; notices a won level first
+// One frame's picture into the back buffer; notices a won level first. Still (for play held
+// still from above): the frame clock held and the scene drawn as it stands, nothing moved.
+void drawFrame(bool still = false);
 // The current state's key handling; in play also the world's step of dt seconds, the pass's frameDelta.
 void handleStateKeys(float dt);
 
 // The keys of the screens: on screen, key leads to leadsTo. Play has keys of its own (game/player.h).
-// The Controls picture, the manual page and the README list the same keys (tests/desktop_test.py).
+// The Controls picture, the manual page and the README list the same keys (tests/keys_test.py).
 struct ScreenKey {
     GameState screen;
     int key;

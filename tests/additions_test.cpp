@@ -8,11 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "additions/extras.h"
+#include "additions/feel.h"
+#include "additions/lessons.h"
+#include "additions/overlays.h"
+#include "additions/pause.h"
 #include "app/window.h"
-#include "flow/extras.h"
-#include "flow/feel.h"
-#include "flow/lessons.h"
-#include "flow/pause.h"
 #include "flow/scene.h"
 #include "flow/states.h"
 #include "game/animation.h"

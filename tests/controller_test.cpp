@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "additions/pause.h"
 #include "app/pad.h"
-#include "flow/pause.h"
 #include "flow/states.h"
 #include "game/orb.h"
 #include "game/player.h"

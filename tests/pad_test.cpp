@@ -6,9 +6,9 @@
 #include <iterator>
 #include <vector>
 
+#include "additions/extras.h"
 #include "app/pad.h"
 #include "app/window.h"
-#include "flow/extras.h"
 #include "flow/states.h"
 #include "platform/keys.h"
 #include "support/fake_platform.h"

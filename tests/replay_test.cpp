@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "additions/pause.h"
 #include "app/window.h"
-#include "flow/pause.h"
 #include "flow/states.h"
 #include "game/animation.h"
 #include "game/orb.h"

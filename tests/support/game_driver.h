@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/extras.h"
+#include "additions/extras.h"
 #include "platform/headless/platform_headless.h"
 #include "support/gl_context.h"
 

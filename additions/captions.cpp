@@ -1,5 +1,5 @@
 // captions.cpp -- the additions' picture of words and digits, and drawing from it
-#include "flow/captions.h"
+#include "additions/captions.h"
 
 #include <GL/gl.h>
 

@@ -1,7 +1,7 @@
 // pause.cpp -- the pause switch and its keys
-#include "flow/pause.h"
+#include "additions/pause.h"
 
-#include "flow/extras.h"
+#include "additions/extras.h"
 #include "flow/states.h"
 #include "platform/keys.h"
 #include "world/level.h"

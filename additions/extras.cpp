@@ -1,4 +1,4 @@
 // extras.cpp -- the switches of the additions
-#include "flow/extras.h"
+#include "additions/extras.h"
 
 Extras extras;

@@ -1,7 +1,7 @@
 // lessons.h -- a newcomer's lessons: one hint line at a time, under the tunnel, as each applies
 #pragma once
 
-#include "flow/extras.h"
+#include "additions/extras.h"
 
 // After each step of play, with the sounds the step reported still queued: notes what applies
 // now, and moves the line on. A lesson shown to its end is taught (extras.lessonsTaught) and

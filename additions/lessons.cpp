@@ -1,5 +1,5 @@
 // lessons.cpp -- when each lesson applies, and the one line on show
-#include "flow/lessons.h"
+#include "additions/lessons.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,0 +1,73 @@
+// additions.cpp -- the moments of a pass, each handing on to the addition it concerns
+#include "additions/additions.h"
+
+#include "additions/captions.h"
+#include "additions/extras.h"
+#include "additions/feel.h"
+#include "additions/lessons.h"
+#include "additions/overlays.h"
+#include "additions/pause.h"
+#include "assets/music.h"
+#include "assets/sound_effects.h"
+#include "flow/states.h"
+#include "game/player.h"
+#include "platform/keys.h"
+#include "platform/signals.h"
+
+static bool soundsMade = false;     // the effects and both tunes are made
+static bool soundKeyLatch = false;  // N was down at the last frame: a switch needs a fresh press
+static bool musicKeyLatch = false;  // U, the same
+static float healthBefore = 0.0f;   // the craft's health before the rules' step
+
+void additionsForNewWindow() {
+    forgetPause();
+    forgetFeel();
+    forgetLessons();
+    if (extras.additions()) loadCaptions();
+}
+
+bool playHeldStill() { return gamePaused(); }
+
+void drawAdditions() {
+    if (extras.additions()) drawOverlays();
+}
+
+// The sounds are made once the first frame is up, so that they never make the game start later:
+// the effects at once (a few milliseconds; later calls do nothing), the music a piece a frame, so
+// that it never stalls one. No pass before this one has reported a sound.
+void afterPresent() {
+    if (soundsMade || !extras.additions() || endSignalled()) return;  // a game told to end makes nothing
+    makeSoundEffects();
+    soundsMade = makeMusicPiece();
+}
+
+void beforeRules() { healthBefore = player.health; }
+
+void afterRules(float dt) {
+    if (!extras.additions()) return;
+    feelStep(healthBefore, dt);
+    watchLessons(dt);
+}
+
+// N switches the sound and U the music, in every state; the rules never see either.
+static void switchSoundOnKeys() {
+    if (keyDown[keyN] && !soundKeyLatch) extras.sound = !extras.sound;
+    soundKeyLatch = keyDown[keyN];
+    if (keyDown[keyU] && !musicKeyLatch) extras.music = !extras.music;
+    musicKeyLatch = keyDown[keyU];
+}
+
+void afterFramePass(bool wasPlaying) {
+    updatePause(wasPlaying);
+    if (extras.additions()) switchSoundOnKeys();
+}
+
+void additionsFocusLost() { pauseForFocusLoss(); }
+
+// The menu's tune on the screens before play, play's tune from there on.
+SoundClip tuneToPlay() {
+    if (!soundsMade || !extras.additions() || !extras.music) return {};
+    const bool beforePlay =
+        gameState == GameState::Menu || gameState == GameState::Help || gameState == GameState::Controls;
+    return musicClip(beforePlay ? Tune::Menu : Tune::Play);
+}
