@@ -79,15 +79,17 @@ static int padKeyFor(PadButton button, GameState state) {
     case PadButton::South: return keyW;
     case PadButton::East: return keyS;
     case PadButton::West: return keySpace;
-    case PadButton::Start:  // in play the additions make it the pause key
-        if (state == GameState::Playing && extras.additions()) return keyPause;
+    case PadButton::Start:  // in play it is the pause key
+        if (state == GameState::Playing) return keyPause;
         return forwardKeyOf(state);
     case PadButton::Back: return backKeyOf(state);
     }
     return noKey;
 }
 
+// Controllers are an addition: the game as designed knows the keyboard alone.
 void padPressed(int pad, PadButton button) {
+    if (!extras.additions()) return;
     const int key = padKeyFor(button, gameState);
     if (key == noKey || holdOf(pad, button) >= 0 || holdCount == holdRoom) return;
     holds[holdCount++] = {pad, button, key};

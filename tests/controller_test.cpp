@@ -62,7 +62,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
         forgetPadHolds();
-        ASSERT_TRUE(game.start());
+        ASSERT_TRUE(game.start(driverFrameSeconds, false, everyAddition));  // controllers are an addition
     }
     void TearDown() override {
         pad.unplug();
@@ -216,7 +216,7 @@ TEST_F(Controllers, steeringAndAThrowFromThePadLeaveTheWorldTheKeysLeave) {
     ASSERT_TRUE(keys[3].orb.isThrown());
     ASSERT_GT(keys[2].craft.vx, 0.0f);
 
-    ASSERT_TRUE(game.start());
+    ASSERT_TRUE(game.start(driverFrameSeconds, false, everyAddition));
     ASSERT_TRUE(plugIn());
     const std::vector<WorldAfter> pads = playSteps(game, &pad, steps);
     for (size_t i = 0; i < steps.size(); i++) EXPECT_TRUE(pads[i] == keys[i]) << "after step " << i;

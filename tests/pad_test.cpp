@@ -40,7 +40,7 @@ protected:
 };
 
 // Every button in every state: the one flag it sets, and nothing left behind once it is let go.
-// In play Start is the pause key, an addition: as designed it does nothing there.
+// In play Start is the pause key. In classic a controller does nothing at all.
 TEST_F(Pad, eachButtonSetsItsKeyForTheStateAndItsReleaseClearsIt) {
     using enum PadButton;
     using enum GameState;
@@ -75,10 +75,14 @@ TEST_F(Pad, eachButtonSetsItsKeyForTheStateAndItsReleaseClearsIt) {
     }
 
     extras.classic = true;
-    gameState = Playing;
-    down(firstPad, Start);
-    EXPECT_EQ(flagsDown(), 0) << "classic: Start does nothing in play";
-    up(firstPad, Start);
+    for (const auto& screen : screens) {
+        gameState = screen.state;
+        for (PadButton button : {DpadLeft, South, Start, Back}) {
+            down(firstPad, button);
+            EXPECT_EQ(flagsDown(), 0) << "classic: a controller does nothing, state " << int(screen.state);
+            up(firstPad, button);
+        }
+    }
     extras.classic = false;
 }
 
