@@ -7,10 +7,10 @@
 
 #include <string>
 
+#include "additions/extras.h"
 #include "app/loop.h"
 #include "app/settings.h"
 #include "assets/textures.h"
-#include "flow/extras.h"
 #include "flow/states.h"
 #include "game/player.h"
 #include "platform/keys.h"

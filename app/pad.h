@@ -1,7 +1,7 @@
 // pad.h -- game controllers' buttons as key flags: the key a button stands for, and who holds it
 //
-// The SDL layer reports a controller's buttons as PadDown/PadUp/PadGone events; windowProc hands
-// them here. A press sets the flag of the key its button stands for in the state of the moment
+// The platform (SDL's, or the browser's Gamepad API) reports a controller's buttons as
+// PadDown/PadUp/PadGone events; windowProc hands them here. A press sets the flag of the key its button stands for in the state of the moment
 // and remembers that key, so that the release clears that one even if the state has changed
 // since. A flag stays down while any button of any pad still holds it, and until a frame has
 // seen it down: a press and its release between two frames make one frame's tap.

@@ -3,9 +3,11 @@
 // Every Sound has one short clip of 16-bit samples, one channel, in one family of tone: soft sine
 // and triangle voices that start quickly, die away exponentially and glide in pitch, with a little
 // noise in the hits. What the player does well is bright and rises or rings; what hurts the craft
-// is low, overdriven and falls, so that the ear never takes one for the other. The clips are
-// levelled for the mixer: a virus's shot is quiet, so that a Spinner's volley does not cover the rest. The noise has a generator of its own, so making the
-// effects leaves the game's random draws as they were.
+// is low, overdriven and falls, so that the ear never takes one for the other.
+//
+// The clips are levelled for the mixer: a virus's shot is quiet, so that a Spinner's volley does
+// not cover the rest. The noise has a generator of its own, so making the effects leaves the
+// game's random draws as they were.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,8 @@
 // It speaks the platform's words (key codes, pad buttons, sound clips), not the game's. The steps
 // mirror the order in which the window and its OpenGL context are made and released, so that
 // every failure can be reported with its own message. platform/sdl/ implements them over SDL2,
-// platform/headless/ runs the real loop without a display; tests install their own.
+// platform/headless/ runs the real loop without a display, platform/web/ in a browser; tests
+// install their own.
 #pragma once
 
 #include <cstdint>
