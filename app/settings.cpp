@@ -1,24 +1,36 @@
 // settings.cpp -- reads and writes the settings file: "key = value" lines, "#" comment lines
 #include "app/settings.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
-#include "flow/extras.h"
+#include "additions/extras.h"
 
 constexpr const char* settingsUnderConfig = "/tarvenna/settings";
 constexpr const char* configUnderHome = "/.config";
 constexpr mode_t folderMode = 0700;  // the settings are the player's own business
+constexpr mode_t fileMode = 0600;    // a kept damaged file, as private as the settings
 constexpr size_t mostSettingsBytes = 16384;  // fifty times what the game writes: past it, not ours
-constexpr const char* temporarySuffix = ".XXXXXX";
-constexpr std::string_view blanks = " \t\r";
+constexpr std::string_view temporaryMark = ".new.";  // settings.new.XXXXXX: a write not yet renamed
+constexpr std::string_view temporaryRandom = "XXXXXX";  // what mkostemp fills in
+constexpr std::string_view damagedSuffix = ".damaged";  // then .damaged.1, .damaged.2 ...
+constexpr int mostKeptDamaged = 100;  // names tried before a damaged file is left where it is
+constexpr int mostLinkSteps = 40;     // the kernel's own limit on links followed in one path
+constexpr size_t copyChunkBytes = 4096;  // a damaged file copied this much at a time
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";  // some editors open UTF-8 text with it
+constexpr std::string_view lineEnds = "\r\n";  // LF, CRLF or a lone CR, mixed as editors leave them
+constexpr std::string_view blanks = " \t";
 constexpr char commentMark = '#';
 constexpr char listSeparator = ',';
 constexpr std::string_view writtenSeparator = ", ";
@@ -37,15 +49,84 @@ constexpr Switch switches[] = {
     {"classic", &Extras::classic},
 };
 
-static std::string keptPath;  // where saveSettings writes; "" until loadSettings named a file
-// A file written by a newer game may hold keys and lessons this one does not know. They are not
-// damage: they are left alone, and written back as they were, so that going back to an older game
-// for a while loses nothing of the newer one's.
-static std::string newerLines;    // whole "key = value" lines, each with its newline
-static std::string newerLessons;  // ", name" for each lesson name not in lessonNames
-static bool classicInFile = false;          // the file's own classic, which --classic leaves alone
-static bool classicOnlyThisRun = false;     // --classic was given
-static bool saveFailureSaid = false;        // a file that cannot be written is said once a run
+// What one reading of the path found there.
+enum class Found {
+    Settings,    // settings, an empty file too
+    Nothing,     // no file yet
+    Damaged,     // a file, but not settings: a mistyped line, a note, a binary
+    Unreadable,  // a file this player may not read, or one that fails halfway
+    NotAFile,    // a folder, a FIFO, a device
+};
+
+// One reading of the file. A file written by a newer game may hold keys and lessons this one does
+// not know. They are not damage: they are left alone, and written back as they were, so that going
+// back to an older game for a while loses nothing of the newer one's.
+struct FileContents {
+    Found found = Found::Nothing;
+    Extras values;                          // the defaults unless found is Settings
+    std::string newerLines;                 // whole "key = value" lines, each with its newline
+    std::vector<std::string> newerLessons;  // lesson names not in lessonNames
+    std::string why;                        // what the line on stderr says of it, unless Settings
+};
+
+static std::string keptPath;     // the path as named, for what is said; "" until loadSettings named one
+static std::string writtenPath;  // the file a write replaces: keptPath, or the file its links lead to
+static bool pathIsLink = false;  // keptPath is a link: what it leads to is replaced only if it is settings
+static bool forThisRunOnly = false;  // the file is left as it is, and the settings last this run
+static Extras lastKept;  // this run's switches when the file last had them: a write changes those that differ
+static std::vector<std::string> newerLessonsRead;  // kept even if another game's write lost them
+static bool saveFailureSaid = false;  // a file that cannot be written is said once a run
+
+// ---- paths ----
+
+static std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return path.substr(0, slash ? slash : 1);
+}
+
+// The file the path leads to through any links, which a write replaces so that a link into a
+// folder of dotfiles stays one. A link to nothing yet leads to the file it names, made there.
+static std::string fileBehindLinks(const std::string& path, bool& isLink) {
+    std::string file = path;
+    isLink = false;
+    for (int step = 0; step < mostLinkSteps; step++) {
+        struct stat info;
+        if (lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return file;
+        isLink = true;
+        char target[PATH_MAX];
+        const ssize_t length = readlink(file.c_str(), target, sizeof target);
+        if (length <= 0 || size_t(length) >= sizeof target) return file;  // opening it says why
+        const std::string_view named(target, size_t(length));
+        file = named.front() == '/' ? std::string(named) : folderOf(file) + "/" + std::string(named);
+    }
+    return file;
+}
+
+// The folder locked against the other games' writes for as long as this lives: the folder rather
+// than the file, as the rename that replaces the file would take a lock on it away. Where a lock is
+// refused (some network file systems) a write goes on without one, as before there were locks, and
+// a start removes nothing. In the browser flock does nothing and succeeds: a page is one game.
+class FolderLock {
+public:
+    FolderLock(const std::string& path, int how) : folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (folder < 0) return;
+        int result;
+        do result = flock(folder, how);
+        while (result != 0 && errno == EINTR);
+        held = result == 0;
+    }
+    ~FolderLock() {
+        if (folder >= 0) close(folder);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool isHeld() const { return held; }
+
+private:
+    int folder;
+    bool held = false;
+};
 
 // ---- reading ----
 
@@ -53,6 +134,19 @@ static std::string_view trimmed(std::string_view text) {
     const size_t first = text.find_first_not_of(blanks);
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// The next line of rest, without its end, which is taken off rest: "\n", "\r\n" or a lone "\r".
+static std::string_view nextLine(std::string_view& rest) {
+    const size_t end = rest.find_first_of(lineEnds);
+    const std::string_view line = rest.substr(0, end);
+    if (end == std::string_view::npos) {
+        rest = {};
+    } else {
+        const bool crlf = rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n';
+        rest.remove_prefix(end + (crlf ? 2 : 1));
+    }
+    return line;
 }
 
 // Lowercase letters, digits and dashes: what a key or a lesson name of any version is made of.
@@ -63,32 +157,33 @@ static bool isName(std::string_view text) {
     return true;
 }
 
-static void saySettingsIgnored(const std::string& path, const char* why) {
-    std::fprintf(stderr, "tarvenna: %s: %s; using the default settings\n", path.c_str(), why);
+static void addLesson(std::vector<std::string>& lessons, std::string_view name) {
+    for (const std::string& each : lessons)
+        if (each == name) return;
+    lessons.emplace_back(name);
 }
 
-// The whole file, or false after saying why not. Opened without blocking and read only if it is a
-// regular file, so that a FIFO or a device left at the path cannot hold up the start.
-static bool fileMissing = false;  // the last read found no file at all
-
-static bool readWholeFile(const std::string& path, std::string& text) {
+// The whole file into text, or what was found there instead, with why filled in. Opened without
+// blocking and read only if it is a regular file, so that a FIFO or a device left at the path
+// cannot hold up the start.
+static Found readWholeFile(const std::string& path, std::string& text, std::string& why) {
     const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (file < 0) {
-        if (errno == ENOENT) {
-            fileMissing = true;
-            saySettingsIgnored(path, "no settings kept yet");
-        } else {
-            const std::string why = std::string("cannot be read (") + std::strerror(errno) + ")";
-            saySettingsIgnored(path, why.c_str());
+        if (errno == ENOENT || errno == ENOTDIR) {
+            why = "no settings kept yet";
+            return Found::Nothing;
         }
-        return false;
+        why = std::string("cannot be read (") + std::strerror(errno) + ")";
+        return Found::Unreadable;
     }
+    Found found = Found::Settings;  // so far: the text is yet to be read as settings
     struct stat info;
-    const char* fault = nullptr;
     if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
-        fault = "not a regular file";
+        why = "not a regular file";
+        found = Found::NotAFile;
     } else if (size_t(info.st_size) > mostSettingsBytes) {
-        fault = "too long to be settings";
+        why = "too long to be settings";
+        found = Found::Damaged;
     } else {
         text.resize(size_t(info.st_size));
         size_t got = 0;
@@ -98,11 +193,13 @@ static bool readWholeFile(const std::string& path, std::string& text) {
             if (part <= 0) break;
             got += size_t(part);
         }
-        if (got < text.size()) fault = "cannot be read to its end";
+        if (got < text.size()) {
+            why = "cannot be read to its end";
+            found = Found::Unreadable;
+        }
     }
     close(file);
-    if (fault) saySettingsIgnored(path, fault);
-    return fault == nullptr;
+    return found;
 }
 
 static bool readOnOff(std::string_view value, bool& to) {
@@ -113,7 +210,7 @@ static bool readOnOff(std::string_view value, bool& to) {
     return false;
 }
 
-static bool readLessons(std::string_view list, uint32_t& taught, std::string& newer) {
+static bool readLessons(std::string_view list, uint32_t& taught, std::vector<std::string>& newer) {
     while (!list.empty()) {
         const size_t end = list.find(listSeparator);
         const std::string_view name = trimmed(list.substr(0, end));
@@ -125,8 +222,7 @@ static bool readLessons(std::string_view list, uint32_t& taught, std::string& ne
         if (lesson < lessonKinds) {
             taught |= 1u << lesson;
         } else {
-            const std::string entry = std::string(writtenSeparator).append(name);
-            if (newer.find(entry) == std::string::npos) newer.append(entry);
+            addLesson(newer, name);
         }
     }
     return true;
@@ -134,7 +230,7 @@ static bool readLessons(std::string_view list, uint32_t& taught, std::string& ne
 
 // One line into read; false, with why filled in, for a line that is damaged: neither blank, nor a
 // comment, nor "key = value" with a value the key can have.
-static bool readLine(std::string_view line, Extras& read, std::string& why) {
+static bool readLine(std::string_view line, FileContents& read, std::string& why) {
     line = trimmed(line);
     if (line.empty() || line.front() == commentMark) return true;
     const size_t equals = line.find('=');
@@ -146,24 +242,60 @@ static bool readLine(std::string_view line, Extras& read, std::string& why) {
     const std::string_view value = trimmed(line.substr(equals + 1));
     for (const Switch& entry : switches) {
         if (key != entry.key) continue;
-        if (readOnOff(value, read.*entry.value)) return true;
+        if (readOnOff(value, read.values.*entry.value)) return true;
         why = std::string(entry.key) + " is neither on nor off";
         return false;
     }
     if (key == lessonsKey) {
-        read.lessonsTaught = 0;
-        newerLessons.clear();
-        if (readLessons(value, read.lessonsTaught, newerLessons)) return true;
+        read.values.lessonsTaught = 0;
+        read.newerLessons.clear();
+        if (readLessons(value, read.values.lessonsTaught, read.newerLessons)) return true;
         why = std::string(lessonsKey) + " is not a list of lesson names";
         return false;
     }
-    newerLines.append(line).append(1, '\n');
+    read.newerLines.append(line).append(1, '\n');
     return true;
+}
+
+// The file at path as it is now. A damaged file is not half used: all of it or none of it, so that
+// a player who mistyped one line hears of it rather than meeting a game that is partly as they set it.
+static FileContents readSettingsFile(const std::string& path) {
+    FileContents read;
+    std::string text;
+    read.found = readWholeFile(path, text, read.why);
+    if (read.found != Found::Settings) return read;
+    std::string_view rest = text;
+    if (rest.substr(0, byteOrderMark.size()) == byteOrderMark) rest.remove_prefix(byteOrderMark.size());
+    for (int lineNumber = 1; !rest.empty(); lineNumber++) {
+        std::string why;
+        if (!readLine(nextLine(rest), read, why)) {
+            FileContents damaged;
+            damaged.found = Found::Damaged;
+            damaged.why = "line " + std::to_string(lineNumber) + " " + why;
+            return damaged;
+        }
+    }
+    return read;
+}
+
+// Whether a write may replace what was found. A damaged file may, as its bytes are kept beside it
+// first; not one a link leads to (a note, or as root a file of the system's), and nothing that
+// could not be read: it may hold settings this player cannot see.
+static bool replaceable(Found found) {
+    return found == Found::Settings || found == Found::Nothing || (found == Found::Damaged && !pathIsLink);
+}
+
+// One line: what is wrong with the file, and that it is left as it is. doing: what the run does instead.
+static void sayLeftAlone(const std::string& why, const char* doing) {
+    const std::string file = pathIsLink ? writtenPath + ", which it links to," : std::string("the file");
+    std::fprintf(stderr, "tarvenna: %s: %s; %s, and leaving %s as it is\n", keptPath.c_str(), why.c_str(), doing,
+                 file.c_str());
 }
 
 // ---- writing ----
 
-static std::string settingsText() {
+static std::string settingsText(const Extras& values, const std::vector<std::string>& newerLessons,
+                                const std::string& newerLines) {
     std::string text =
         "# Tarvenna's settings, written by the game whenever one of them changes.\n"
         "# sound, music, hints, pause-on-focus-loss, classic: on or off\n"
@@ -171,15 +303,12 @@ static std::string settingsText() {
     for (int lesson = 0; lesson < lessonKinds; lesson++)
         text.append(lesson ? ", " : " ").append(lessonNames[lesson]);
     text.append("\n");
-    for (const Switch& entry : switches) {
-        bool on = extras.*entry.value;
-        if (entry.value == &Extras::classic && classicOnlyThisRun) on = classicInFile;
-        text.append(entry.key).append(" = ").append(on ? "on" : "off").append("\n");
-    }
+    for (const Switch& entry : switches)
+        text.append(entry.key).append(" = ").append(values.*entry.value ? "on" : "off").append("\n");
     std::string lessons;  // ", name" for each, the first separator dropped below
     for (int lesson = 0; lesson < lessonKinds; lesson++)
-        if (extras.taught(Lesson(lesson))) lessons.append(writtenSeparator).append(lessonNames[lesson]);
-    lessons.append(newerLessons);
+        if (values.taught(Lesson(lesson))) lessons.append(writtenSeparator).append(lessonNames[lesson]);
+    for (const std::string& name : newerLessons) lessons.append(writtenSeparator).append(name);
     text.append(lessonsKey).append(" =");
     if (!lessons.empty()) text.append(" ").append(lessons, writtenSeparator.size());
     text.append("\n").append(newerLines);
@@ -198,10 +327,10 @@ static bool makeFolders(const std::string& folder, std::string& why) {
     }
 }
 
-static bool writeAll(int file, const std::string& text) {
+static bool writeAll(int file, const char* bytes, size_t count) {
     size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t part = write(file, text.data() + done, text.size() - done);
+    while (done < count) {
+        const ssize_t part = write(file, bytes + done, count - done);
         if (part < 0 && errno == EINTR) continue;
         if (part == 0) errno = EIO;  // no progress and no reason given
         if (part <= 0) return false;
@@ -210,35 +339,100 @@ static bool writeAll(int file, const std::string& text) {
     return true;
 }
 
-// The text into a new file beside path, flushed to the disk, then renamed over path: a reader, or
-// a game that starts after a crash, finds the old settings or the new ones, never half of either.
-static bool replaceFile(const std::string& path, const std::string& text, std::string& why) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
-    if (slash != std::string::npos && !makeFolders(folder, why)) return false;
-    std::string temporary = path + temporarySuffix;
+// Whether name is the file of a write into path that was never renamed: path.new.XXXXXX.
+static bool isTemporaryOf(std::string_view name, std::string_view path) {
+    const std::string_view base = path.substr(path.rfind('/') + 1);
+    if (name.size() != base.size() + temporaryMark.size() + temporaryRandom.size()) return false;
+    if (name.substr(0, base.size()) != base || name.substr(base.size(), temporaryMark.size()) != temporaryMark)
+        return false;
+    for (char c : name.substr(base.size() + temporaryMark.size()))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+// The text into a new file beside path, flushed to the disk; its name into temporary.
+static bool writeTemporary(const std::string& path, const std::string& text, std::string& temporary,
+                           std::string& why) {
+    temporary = path;
+    temporary.append(temporaryMark).append(temporaryRandom);
     const int file = mkostemp(temporary.data(), O_CLOEXEC);
     if (file < 0) {
-        why = "cannot make a file in " + folder + " (" + std::strerror(errno) + ")";
+        why = "cannot make a file in " + folderOf(path) + " (" + std::strerror(errno) + ")";
         return false;
     }
-    bool done = writeAll(file, text) && fsync(file) == 0;
+    bool done = writeAll(file, text.data(), text.size()) && fsync(file) == 0;
     int fault = errno;
     if (close(file) != 0 && done) {
         done = false;
         fault = errno;
     }
-    if (done && rename(temporary.c_str(), path.c_str()) != 0) {
-        done = false;
-        fault = errno;
-    }
     if (!done) {
         why = std::string("cannot write it (") + std::strerror(fault) + ")";
+        unlink(temporary.c_str());
+    }
+    return done;
+}
+
+// Copies the file at from into the open file to, flushed to the disk.
+static bool copyFile(const std::string& from, int to) {
+    const int file = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) return false;
+    char chunk[copyChunkBytes];
+    bool done = true;
+    for (;;) {
+        const ssize_t part = read(file, chunk, sizeof chunk);
+        if (part < 0 && errno == EINTR) continue;
+        if (part == 0) break;
+        if (part < 0 || !writeAll(to, chunk, size_t(part))) {
+            done = false;
+            break;
+        }
+    }
+    close(file);
+    return done && fsync(to) == 0;
+}
+
+// The damaged file at path kept beside it, under settings.damaged or the first numbered name after
+// it that no file has, so that nothing the player wrote is lost when it is replaced: a second name
+// for the same bytes, or a copy where the file system has no hard links. Its name into keptAs.
+static bool keepDamaged(const std::string& path, std::string& keptAs, std::string& why) {
+    for (int number = 0; number < mostKeptDamaged; number++) {
+        keptAs = path;
+        keptAs.append(damagedSuffix);
+        if (number) keptAs.append(".").append(std::to_string(number));
+        if (link(path.c_str(), keptAs.c_str()) == 0) return true;
+        if (errno == EEXIST) continue;
+        const int copy = open(keptAs.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fileMode);
+        if (copy < 0 && errno == EEXIST) continue;
+        if (copy < 0) {
+            why = "cannot keep the damaged file as " + keptAs + " (" + std::strerror(errno) + ")";
+            return false;
+        }
+        bool done = copyFile(path, copy);
+        int fault = errno;
+        if (close(copy) != 0 && done) {
+            done = false;
+            fault = errno;
+        }
+        if (done) return true;
+        unlink(keptAs.c_str());
+        why = "cannot keep the damaged file as " + keptAs + " (" + std::strerror(fault) + ")";
+        return false;
+    }
+    why = "no free name beside it to keep the damaged file under";
+    return false;
+}
+
+// The temporary renamed over path: a reader, or a game that starts after a crash, finds the old
+// settings or the new ones, never half of either.
+static bool moveIntoPlace(const std::string& temporary, const std::string& path, std::string& why) {
+    if (rename(temporary.c_str(), path.c_str()) != 0) {
+        why = std::string("cannot write it (") + std::strerror(errno) + ")";
         unlink(temporary.c_str());  // the old file, if there was one, is as it was
         return false;
     }
     // The rename itself reaches the disk with the folder.
-    const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int directory = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory >= 0) {
         fsync(directory);
         close(directory);
@@ -246,14 +440,58 @@ static bool replaceFile(const std::string& path, const std::string& text, std::s
     return true;
 }
 
-// A settings file that is a link (into a folder of dotfiles, say) stays one: the new file replaces
-// the file the link leads to, beside it. A path to nothing yet is written as it is.
-static std::string fileBehindLinks(const std::string& path) {
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved) return path;
-    const std::string target = resolved;
-    std::free(resolved);
-    return target;
+// This run's changes over the file as it is now, re-read under the folder's lock: a switch this
+// run did not change keeps what another game may have written since, and the lessons taught in
+// either are kept. False after filling in why; true also when the file is now one to leave alone.
+static bool keepChanges(std::string& why) {
+    const std::string folder = folderOf(writtenPath);
+    if (!makeFolders(folder, why)) return false;
+    const FolderLock lock(folder, LOCK_EX);
+    const FileContents now = readSettingsFile(writtenPath);
+    if (!replaceable(now.found)) {
+        forThisRunOnly = true;
+        sayLeftAlone(now.why, "keeping the settings for this run only");
+        return true;
+    }
+
+    // A file that holds no settings now (removed, or spoilt in an editor since) gets all of this run's.
+    Extras written = now.found == Found::Settings ? now.values : extras;
+    for (const Switch& entry : switches)
+        if (extras.*entry.value != lastKept.*entry.value) written.*entry.value = extras.*entry.value;
+    written.lessonsTaught |= extras.lessonsTaught;
+    std::vector<std::string> newerLessons = now.newerLessons;
+    for (const std::string& name : newerLessonsRead) addLesson(newerLessons, name);
+
+    std::string temporary;
+    if (!writeTemporary(writtenPath, settingsText(written, newerLessons, now.newerLines), temporary, why))
+        return false;
+    std::string keptAs;
+    if (now.found == Found::Damaged && !keepDamaged(writtenPath, keptAs, why)) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    if (!moveIntoPlace(temporary, writtenPath, why)) {
+        if (!keptAs.empty()) unlink(keptAs.c_str());  // the damaged file is still where it was
+        return false;
+    }
+    if (!keptAs.empty())
+        std::fprintf(stderr, "tarvenna: %s: the damaged file is kept as %s\n", keptPath.c_str(), keptAs.c_str());
+    lastKept = extras;
+    return true;
+}
+
+// The files of writes that a killed or crashed game never renamed. Only while the folder's lock is
+// held, so never the file of a write in progress; a start does not wait for another game's write,
+// and leaves them to a later start instead.
+static void removeDeadTemporaries(const std::string& path) {
+    const std::string folder = folderOf(path);
+    const FolderLock lock(folder, LOCK_EX | LOCK_NB);
+    if (!lock.isHeld()) return;
+    DIR* entries = opendir(folder.c_str());
+    if (!entries) return;
+    while (const dirent* entry = readdir(entries))
+        if (isTemporaryOf(entry->d_name, path)) unlinkat(dirfd(entries), entry->d_name, 0);
+    closedir(entries);
 }
 
 // ---- what the header declares ----
@@ -269,49 +507,40 @@ std::string settingsPath() {
 void loadSettings(const std::string& path) {
     keptPath = path;
     extras = Extras();
-    newerLines.clear();
-    newerLessons.clear();
-    classicInFile = false;
-    classicOnlyThisRun = false;
+    lastKept = extras;
+    newerLessonsRead.clear();
+    pathIsLink = false;
+    forThisRunOnly = false;
     saveFailureSaid = false;
-    std::string text;
     if (path.empty()) return;
-    fileMissing = false;
-    if (!readWholeFile(path, text)) {
-        // The first start writes the defaults down, so that the line is said only once.
-        if (fileMissing) saveSettings();
+    writtenPath = fileBehindLinks(path, pathIsLink);
+    const FileContents read = readSettingsFile(writtenPath);
+    if (!replaceable(read.found)) {
+        forThisRunOnly = true;
+        sayLeftAlone(read.why, "using the default settings for this run only");
         return;
     }
-
-    // A damaged file is not half used: all of it or none of it, so that a player who mistyped one
-    // line hears of it rather than meeting a game that is partly as they set it.
-    Extras read;
-    std::string_view rest = text;
-    for (int lineNumber = 1; !rest.empty(); lineNumber++) {
-        const size_t end = rest.find('\n');
-        std::string why;
-        if (!readLine(rest.substr(0, end), read, why)) {
-            const std::string where = "line " + std::to_string(lineNumber) + " " + why;
-            saySettingsIgnored(path, where.c_str());
-            newerLines.clear();
-            newerLessons.clear();
-            return;
-        }
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    // Nothing is written at the start, not even the defaults on a first one: a run that changes
+    // nothing, and one with --classic, make no file.
+    removeDeadTemporaries(writtenPath);
+    if (read.found != Found::Settings) {
+        std::fprintf(stderr, "tarvenna: %s: %s; using the default settings\n", path.c_str(), read.why.c_str());
+        return;
     }
-    extras = read;
-    classicInFile = read.classic;
+    extras = read.values;
+    lastKept = extras;
+    newerLessonsRead = read.newerLessons;
 }
 
 void classicForThisRun() {
-    classicOnlyThisRun = true;
+    forThisRunOnly = true;
     extras.classic = true;
 }
 
 void saveSettings() {
-    if (keptPath.empty()) return;
+    if (keptPath.empty() || forThisRunOnly) return;
     std::string why;
-    if (replaceFile(fileBehindLinks(keptPath), settingsText(), why) || saveFailureSaid) return;
+    if (keepChanges(why) || saveFailureSaid) return;
     std::fprintf(stderr, "tarvenna: %s: the settings are not kept: %s\n", keptPath.c_str(), why.c_str());
     saveFailureSaid = true;
 }

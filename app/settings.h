@@ -1,4 +1,4 @@
-// settings.h -- the player's switches (flow/extras.h) kept from one run to the next in a small text file
+// settings.h -- the player's switches (additions/extras.h) kept from one run to the next in a small text file
 #pragma once
 
 #include <string>
@@ -7,16 +7,20 @@
 // "" when neither names an absolute folder, and then nothing is kept.
 std::string settingsPath();
 
-// main(), once, before the game starts: the file at path into extras. A missing, unreadable or
-// damaged file leaves the defaults and says so in one line on stderr. Remembers path for
-// saveSettings; "" reads nothing and keeps nothing.
+// main(), once, before the game starts: the file at path into extras, through any link. A missing,
+// unreadable or damaged file leaves the defaults and says so in one line on stderr; one this run
+// must leave alone (unreadable, not a file, or a link to anything but settings) also keeps the
+// settings for this run only. Writes nothing, and removes only what killed writes left behind.
+// Remembers path for saveSettings; "" reads nothing and keeps nothing.
 void loadSettings(const std::string& path);
 
-// main(), after loadSettings, for --classic: the game as designed for this run only. The file
-// keeps the classic it had.
+// main(), after loadSettings, for --classic: the game as designed for this run only. The file is
+// read but nothing is written: saveSettings does nothing from here on.
 void classicForThisRun();
 
-// The loop, when a switch has changed (never once a frame): extras into the remembered file,
-// atomically. Does nothing before loadSettings named a path. A file that cannot be written is
-// said once on stderr, and the game goes on.
+// The loop, when a switch has changed (never once a frame): this run's changes into the
+// remembered file, atomically, over what it holds by then, so that another game's changes
+// meanwhile are kept and the lessons of both joined. A damaged file is kept beside it first
+// (settings.damaged, .damaged.1 ...), and said so. Does nothing before loadSettings named a path.
+// A file that cannot be written is said once on stderr, and the game goes on.
 void saveSettings();

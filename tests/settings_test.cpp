@@ -1,8 +1,13 @@
-// settings_test.cpp -- the settings file: read back as written, damage refused in one line, written atomically
+// settings_test.cpp -- the settings file: read back as written, damage refused in one line and kept, written atomically
+// over what another game wrote meanwhile, and files that are not settings left alone
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,13 +18,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "additions/extras.h"
 #include "app/settings.h"
-#include "flow/extras.h"
 #include "support/child.h"
 
 namespace {
@@ -115,7 +121,9 @@ TEST_F(Settings, everySwitchAndLessonSavedIsReadBackQuietly) {
     changed.pauseOnFocusLoss = false;
     changed.classic = true;
     changed.lessonsTaught = throwAndHopper;
-    for (const Extras& kept : {changed, Extras()}) {
+    Extras onAgain;  // every switch back as it was; a lesson once taught stays taught
+    onAgain.lessonsTaught = throwAndHopper;
+    for (const Extras& kept : {changed, onAgain}) {
         SCOPED_TRACE(described(kept));
         load();
         extras = kept;
@@ -184,6 +192,7 @@ TEST_F(Settings, aDamagedFileGivesEveryDefaultAndOneLine) {
         {"a value with no key", "sound = off\n= off\n", {}},
         {"a key in capitals", "Sound = off\n", {}},
         {"lessons not separated by commas", "sound = off\nlessons-taught = throw; hopper\n", {}},
+        {"a damaged line after lines that end in a lone CR", "# mine\rsound = off\rmusic = maybe\r", {}},
         {"not text at all", garbage, {}},
         {"far too long", "sound = off\n" + std::string(100000, '#'), {}},
         {"missing", std::nullopt, [](const std::string&) {}},
@@ -264,19 +273,418 @@ TEST_F(Settings, aWriteThatFailsHalfwayLeavesTheOldFileAsItWas) {
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"settings"});
 }
 
-TEST_F(Settings, classicForOneRunLeavesTheFilesOwnClassic) {
-    for (const bool classicInFile : {false, true}) {
-        SCOPED_TRACE(classicInFile ? "classic on in the file" : "classic off in the file");
-        write(path, classicInFile ? "classic = on\n" : "classic = off\n");
-        load();
-        classicForThisRun();
+TEST_F(Settings, classicForOneRunReadsTheFileAndMakesOrWritesNothing) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> text;  // none: no file, nor its folder
+    };
+    const Case cases[] = {
+        {"beside a file that is not classic", "classic = off\nsound = off\n"},
+        {"beside a file that is classic", "classic = on\nsound = off\n"},
+        {"with no file yet", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder / "config");
+        const fs::path made = folder / "config" / "tarvenna";
+        path = (made / "settings").string();
+        if (c.text) {
+            fs::create_directories(made);
+            write(path, *c.text);
+        }
+        std::string said = load();
+        said += stderrOf([] {
+            classicForThisRun();
+            extras.music = false;
+            saveSettings();
+        });
         EXPECT_TRUE(extras.classic);
-        extras.sound = false;  // a switch changes, and the file is written
-        save();
-        load();
-        EXPECT_EQ(extras.classic, classicInFile);
-        EXPECT_FALSE(extras.sound);
+        if (c.text) {
+            EXPECT_EQ(said, "");
+            EXPECT_FALSE(extras.sound) << "the file was not read";
+            EXPECT_EQ(contents(path), *c.text);
+            EXPECT_EQ(namesIn(made), std::vector<std::string>{"settings"});
+        } else {
+            expectOneLineAboutDefaults(said, path);
+            EXPECT_FALSE(fs::exists(folder / "config")) << "a classic run made the settings' folder";
+        }
     }
+}
+
+// What a folder holds, by name: a file's bytes, or "-> target" for a link.
+std::map<std::string, std::string> held(const fs::path& at) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::directory_iterator(at)) {
+        const std::string name = entry.path().filename();
+        found[name] = entry.is_symlink() ? "-> " + fs::read_symlink(entry.path()).string() : contents(entry.path());
+    }
+    return found;
+}
+
+constexpr std::string_view readMark = "read ";  // opens the settings an ordinary user's run read
+constexpr const char* ourTemporary = "settings.new.";  // what the game's writes are named until renamed
+constexpr int nobody = 65534;  // the ordinary user a test run as root becomes, where root reads anything
+constexpr mode_t noPermissions = 0;
+constexpr mode_t defaultFileMode = 0644;  // what an editor makes
+constexpr mode_t privateFile = 0600;      // what the game makes
+
+// A player's files, and what a run of the game leaves of them.
+struct Form {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // in the settings' folder, name and bytes
+    std::vector<std::pair<std::string, std::string>> links;  // name and the relative target it leads to
+    std::string read;               // the settings the run starts with, as described()
+    std::vector<std::string> said;  // a part of each line the whole run says on stderr, in order
+    std::map<std::string, std::string> after;  // all the folder holds afterwards, as held() gives it
+    std::string written = "";  // the file the game wrote, whose bytes after does not give, or "" for none
+    std::string writtenHolds = "";  // what reading it gives, as described()
+};
+
+// The settings a form reads, as described(): the defaults, with the changes a form names.
+std::string settingsWith(const std::function<void(Extras&)>& change) {
+    Extras e;
+    change(e);
+    return described(e);
+}
+
+// What each run changes, so that a write is asked for twice.
+void savedByTheRun(Extras& e) {
+    e.hints = false;
+    e.pauseOnFocusLoss = false;
+}
+
+// A run of the game on path: started, two switches changed and saved one after the other (the
+// second has nothing new to say). The settings it started with, then all it said.
+std::pair<std::string, std::string> playOnce(const std::string& path) {
+    std::string said = stderrOf([&path] { loadSettings(path); });
+    const std::string read = described(extras);
+    said += stderrOf([] {
+        extras.hints = false;
+        saveSettings();
+        extras.pauseOnFocusLoss = false;
+        saveSettings();
+    });
+    return {read, said};
+}
+
+class SettingsOnDisk : public Settings {
+protected:
+    // Lays out the form's files (each with mode) in the folder, lets the game run once there, as
+    // an ordinary user when asked to, and checks what is left.
+    void check(const Form& form, bool asOrdinaryUser = false, mode_t mode = defaultFileMode,
+               const std::function<void()>& prepare = {}) {
+        SCOPED_TRACE(form.what);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        path = (folder / "settings").string();
+        for (const auto& [name, bytes] : form.files) {
+            write(folder / name, bytes);
+            ASSERT_EQ(chmod((folder / name).c_str(), mode), 0) << std::strerror(errno);
+        }
+        for (const auto& [name, target] : form.links) fs::create_symlink(target, folder / name);
+        if (prepare) prepare();
+
+        std::pair<std::string, std::string> outcome;
+        if (asOrdinaryUser && geteuid() == 0) {
+            for (const fs::path& each : {folder, folder / "settings"})
+                ASSERT_EQ(lchown(each.c_str(), nobody, nobody), 0) << std::strerror(errno);
+            const std::string report = reportFromChild([this] {
+                if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)
+                    return std::string("cannot become an ordinary user: ") + std::strerror(errno);
+                const auto [read, said] = playOnce(path);
+                return std::string(readMark) + read + "\n" + said;
+            });
+            if (report.rfind(readMark, 0) != 0) GTEST_SKIP() << "no ordinary user to run as: " << report;
+            const size_t end = report.find('\n');
+            outcome = {report.substr(readMark.size(), end - readMark.size()), report.substr(end + 1)};
+        } else {
+            outcome = playOnce(path);
+        }
+        const auto& [read, said] = outcome;
+
+        EXPECT_EQ(read, form.read);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), long(form.said.size())) << said;
+        size_t from = 0;
+        for (const std::string& part : form.said) {
+            const size_t at = said.find(part, from);
+            EXPECT_NE(at, std::string::npos) << "not said: " << part << "\nin: " << said;
+            if (at != std::string::npos) from = said.find('\n', at);
+        }
+        for (const auto& [name, bytes] : form.files) {
+            struct stat info;
+            if (lstat((folder / name).c_str(), &info) != 0) continue;
+            EXPECT_EQ(info.st_mode & permissionBits, name == form.written ? privateFile : mode) << name;
+            chmod((folder / name).c_str(), privateFile);  // so that this test reads it back, as anyone
+        }
+
+        std::map<std::string, std::string> left = held(folder);
+        if (!form.written.empty() && left.count(form.written)) left[form.written] = form.after.at(form.written);
+        EXPECT_EQ(left, form.after);
+        if (!form.written.empty()) {
+            path = (folder / form.written).string();
+            EXPECT_EQ(stderrOf([this] { loadSettings(path); }), "");
+            EXPECT_EQ(described(extras), form.writtenHolds);
+        }
+    }
+};
+
+TEST_F(SettingsOnDisk, eachFormOfTheFileKeepsWhatThePlayerWrote) {
+    const std::string note = "Buy milk.\nsound = off, as the neighbours asked\n";
+    const std::string game = "(the game's)";  // in after: a file the game wrote
+    const auto soundOff = [](Extras& e) { e.sound = false; };
+    const auto soundOffSaved = [](Extras& e) {
+        e.sound = false;
+        savedByTheRun(e);
+    };
+    const auto soundAndMusicOff = [](Extras& e) { e.sound = e.music = false; };
+    const auto soundAndMusicOffSaved = [](Extras& e) {
+        e.sound = e.music = false;
+        savedByTheRun(e);
+    };
+    const auto thrown = [](Extras& e) {
+        e.sound = e.music = false;
+        e.lessonsTaught = 1u << int(Lesson::Throw);
+    };
+    const auto thrownSaved = [&thrown](Extras& e) {
+        thrown(e);
+        savedByTheRun(e);
+    };
+    const Form forms[] = {
+        {"a link to a player's note", {{"note", note}}, {{"settings", "note"}}, described(Extras()),
+         {"for this run only, and leaving " + (folder / "note").string() + ", which it links to, as it is"},
+         {{"note", note}, {"settings", "-> note"}}},
+        {"a link to a damaged settings file", {{"kept", "sound = maybe\n"}}, {{"settings", "kept"}},
+         described(Extras()), {"line 1 sound is neither on nor off; using the default settings for this run only"},
+         {{"kept", "sound = maybe\n"}, {"settings", "-> kept"}}},
+        {"a link to a good settings file", {{"kept", "sound = off\n"}}, {{"settings", "kept"}},
+         settingsWith(soundOff), {}, {{"kept", game}, {"settings", "-> kept"}}, "kept", settingsWith(soundOffSaved)},
+        {"a link to nothing yet", {}, {{"settings", "kept"}}, described(Extras()), {"no settings kept yet"},
+         {{"kept", game}, {"settings", "-> kept"}}, "kept", settingsWith(savedByTheRun)},
+        {"a damaged file", {{"settings", "sound = off\nmusic = maybe\n"}}, {}, described(Extras()),
+         {"line 2", "the damaged file is kept as " + (folder / "settings.damaged").string()},
+         {{"settings", game}, {"settings.damaged", "sound = off\nmusic = maybe\n"}}, "settings",
+         settingsWith(savedByTheRun)},
+        {"a damaged file beside earlier ones",
+         {{"settings", "music = maybe\n"}, {"settings.damaged", "older\n"}, {"settings.damaged.1", "oldest\n"}},
+         {},
+         described(Extras()),
+         {"line 1", "kept as " + (folder / "settings.damaged.2").string()},
+         {{"settings", game},
+          {"settings.damaged", "older\n"},
+          {"settings.damaged.1", "oldest\n"},
+          {"settings.damaged.2", "music = maybe\n"}},
+         "settings",
+         settingsWith(savedByTheRun)},
+        {"a byte-order mark", {{"settings", "\xEF\xBB\xBFsound = off\n"}}, {}, settingsWith(soundOff), {},
+         {{"settings", game}}, "settings", settingsWith(soundOffSaved)},
+        {"CR line ends", {{"settings", "# mine\rsound = off\rmusic = off\r"}}, {}, settingsWith(soundAndMusicOff), {},
+         {{"settings", game}}, "settings", settingsWith(soundAndMusicOffSaved)},
+        {"mixed line ends", {{"settings", "sound = off\r\n# mine\rmusic = off\nlessons-taught = throw\r"}}, {},
+         settingsWith(thrown), {}, {{"settings", game}}, "settings", settingsWith(thrownSaved)},
+    };
+    for (const Form& form : forms) check(form);
+}
+
+// A write killed halfway leaves its file; the next start removes it, and nothing of the player's
+// with a name like it.
+TEST_F(SettingsOnDisk, whatAKilledWriteLeftIsRemovedAtTheNextStart) {
+    const Form form = {"a killed write",
+                       {{"settings", "sound = off\n"}, {"settings.backup", "sound = on\n"}, {"settings.new", "mine\n"}},
+                       {},
+                       settingsWith([](Extras& e) { e.sound = false; }),
+                       {},
+                       {{"settings", "(the game's)"}, {"settings.backup", "sound = on\n"}, {"settings.new", "mine\n"}},
+                       "settings",
+                       settingsWith([](Extras& e) {
+                           e.sound = false;
+                           savedByTheRun(e);
+                       })};
+    check(form, false, defaultFileMode, [this] {
+        const std::string died = reportFromChild([this] {
+            loadSettings(path);
+            const rlimit tiny = {fullDiskBytes, fullDiskBytes};
+            if (setrlimit(RLIMIT_FSIZE, &tiny) != 0) return std::string("no limit: ") + std::strerror(errno);
+            extras.music = false;
+            saveSettings();  // the file grows past the limit, and the kernel ends the process
+            return std::string("the write was not killed");
+        });
+        EXPECT_NE(died.find("child killed"), std::string::npos) << died;
+        bool left = false;
+        for (const std::string& name : namesIn(folder)) left = left || name.rfind(ourTemporary, 0) == 0;
+        ASSERT_TRUE(left) << "the killed write left no file to remove";
+    });
+}
+
+// Root reads anything: the file is unreadable only to an ordinary user, which the test becomes.
+TEST_F(SettingsOnDisk, anUnreadableFileIsLeftAsItIsAndTheSettingsLastThisRun) {
+    const Form form = {"an unreadable file", {{"settings", "sound = off\n"}}, {}, described(Extras()),
+                       {"cannot be read (Permission denied); using the default settings for this run only"},
+                       {{"settings", "sound = off\n"}}};
+    check(form, true, noPermissions);
+}
+
+// A second game on the same file, in a process of its own: it starts at once, and saves its
+// change only when told to.
+class OtherGame {
+public:
+    OtherGame(const std::string& path, std::function<void()> change) {
+        if (pipe(loaded) != 0 || pipe(go) != 0) return;
+        child = fork();
+        if (child != 0) {
+            char byte;
+            EXPECT_EQ(::read(loaded[0], &byte, 1), 1) << "the other game did not start";
+            return;
+        }
+        stderrOf([&path] { loadSettings(path); });
+        EXPECT_EQ(::write(loaded[1], "!", 1), 1);
+        char byte;
+        if (::read(go[0], &byte, 1) == 1) {
+            change();
+            stderrOf([] { saveSettings(); });
+        }
+        _exit(0);  // skips the leak check of a forked copy
+    }
+    ~OtherGame() {
+        for (int end : {loaded[0], loaded[1], go[0], go[1]})
+            if (end >= 0) close(end);
+    }
+    void save() {
+        EXPECT_EQ(::write(go[1], "!", 1), 1);
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other game failed";
+    }
+
+private:
+    pid_t child = -1;
+    int loaded[2] = {-1, -1};
+    int go[2] = {-1, -1};
+};
+
+TEST_F(Settings, twoGamesAtOnceKeepEachOthersChanges) {
+    for (const bool thisGameSavesFirst : {true, false}) {
+        SCOPED_TRACE(thisGameSavesFirst ? "this game saves first" : "the other game saves first");
+        write(path, "volume = 7\nlessons-taught = hopper, dodge\n");
+        load();
+        OtherGame other(path, [] {
+            extras.music = false;
+            extras.lessonsTaught |= 1u << int(Lesson::Throw);
+        });
+        extras.sound = false;
+        if (thisGameSavesFirst) {
+            save();
+            other.save();
+        } else {
+            other.save();
+            save();
+        }
+        EXPECT_EQ(load(), "");
+        Extras both;
+        both.sound = false;
+        both.music = false;
+        both.lessonsTaught = 1u << int(Lesson::Hopper) | 1u << int(Lesson::Throw);
+        EXPECT_EQ(described(extras), described(both));
+        const std::string text = contents(path);
+        EXPECT_NE(text.find("\nvolume = 7\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("dodge"), std::string::npos) << text;
+    }
+}
+
+TEST_F(Settings, aSwitchSavedEarlierIsNotWrittenAgainOverAnotherGamesChange) {
+    write(path, "");
+    load();
+    extras.sound = false;
+    save();
+    OtherGame other(path, [] { extras.sound = true; });
+    other.save();
+    extras.hints = false;  // this game's sound is still off, but it changed nothing of it since
+    save();
+    load();
+    EXPECT_TRUE(extras.sound);
+    EXPECT_FALSE(extras.hints);
+}
+
+TEST_F(Settings, aFileSpoiltWhileTheGameRunsIsKeptAndGetsAllOfThisRunsSettings) {
+    write(path, "sound = off\n");
+    load();
+    const std::string spoilt = "sound = of\n";
+    write(path, spoilt);
+    extras.music = false;
+    const std::string said = save();
+    EXPECT_NE(said.find("kept as " + path + ".damaged"), std::string::npos) << said;
+    EXPECT_EQ(contents(path + ".damaged"), spoilt);
+    load();
+    EXPECT_FALSE(extras.sound) << "the switch this run read was lost with the spoilt file";
+    EXPECT_FALSE(extras.music);
+}
+
+// Another game's write in progress, as far as the lock says: the folder locked from another file.
+class WriteInProgress {
+public:
+    explicit WriteInProgress(const fs::path& folder) : held(open(folder.c_str(), O_RDONLY | O_DIRECTORY)) {
+        EXPECT_EQ(flock(held, LOCK_EX), 0) << std::strerror(errno);
+    }
+    ~WriteInProgress() { end(); }
+    void end() {
+        if (held >= 0) close(held);
+        held = -1;
+    }
+
+private:
+    int held;
+};
+
+TEST_F(Settings, aStartLeavesTheFileOfAWriteInProgress) {
+    write(path, "sound = off\n");
+    const fs::path writing = folder / "settings.new.Ab3dE9";
+    write(writing, "# Tarvenna's set");
+    WriteInProgress other(folder);
+    EXPECT_EQ(load(), "") << "a start waited for, or failed on, another game's write";
+    EXPECT_TRUE(fs::exists(writing)) << "the file of a write in progress was removed";
+    other.end();
+    load();
+    EXPECT_FALSE(fs::exists(writing)) << "a write no longer in progress left its file";
+}
+
+// Whether /proc/locks shows the process waiting for a lock.
+bool waitingForALock(pid_t process) {
+    std::ifstream locks("/proc/locks");
+    const std::string waiter = "-> FLOCK  ADVISORY  WRITE " + std::to_string(process) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find(waiter) != std::string::npos) return true;
+    return false;
+}
+
+constexpr useconds_t lockPollMicroseconds = 1000;
+
+TEST_F(Settings, aWriteWaitsForAnotherGamesWriteToEnd) {
+    if (!fs::exists("/proc/locks")) GTEST_SKIP() << "no /proc/locks to see a process wait for a lock";
+    const std::string before = "sound = off\n";
+    write(path, before);
+    WriteInProgress other(folder);
+    const pid_t child = fork();
+    if (child == 0) {
+        other.end();  // the lock belongs to the open folder, which the child shares until it lets go
+        stderrOf([this] { loadSettings(path); });
+        extras.music = false;
+        stderrOf([] { saveSettings(); });
+        _exit(0);
+    }
+    int status = 0;
+    bool ended = false;
+    while (!waitingForALock(child) && !ended) {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        usleep(lockPollMicroseconds);
+    }
+    EXPECT_FALSE(ended) << "the write went on without the folder's lock";
+    EXPECT_EQ(contents(path), before);
+    other.end();
+    if (!ended) {
+        EXPECT_EQ(waitpid(child, &status, 0), child);
+    }
+    load();
+    EXPECT_FALSE(extras.sound);
+    EXPECT_FALSE(extras.music);
 }
 
 class SettingsPath : public ::testing::Test {
