@@ -101,8 +101,7 @@ int main(int argc, char** argv) {
     if (presentLog && !SdlPlatform::logPresentsTo(presentLog)) return usageStatus;
 
     // After --help and --version, which leave the file alone; --classic then wins over it for this run.
-    loadSettings(settingsPath());
-    if (classic) classicForThisRun();
+    loadSettings(settingsPath(), classic);
 
     // Ending signals are the game's own, so that they close it cleanly, also while a box is up.
     endOnSignals();

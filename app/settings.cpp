@@ -34,20 +34,6 @@ constexpr std::string_view blanks = " \t";
 constexpr char commentMark = '#';
 constexpr char listSeparator = ',';
 constexpr std::string_view writtenSeparator = ", ";
-constexpr const char* lessonsKey = "lessons-taught";
-
-// The on/off switches, by the key the file keeps each under.
-struct Switch {
-    const char* key;
-    bool Extras::*value;
-};
-constexpr Switch switches[] = {
-    {"sound", &Extras::sound},
-    {"music", &Extras::music},
-    {"hints", &Extras::hints},
-    {"pause-on-focus-loss", &Extras::pauseOnFocusLoss},
-    {"classic", &Extras::classic},
-};
 
 // What one reading of the path found there.
 enum class Found {
@@ -240,17 +226,17 @@ static bool readLine(std::string_view line, FileContents& read, std::string& why
         return false;
     }
     const std::string_view value = trimmed(line.substr(equals + 1));
-    for (const Switch& entry : switches) {
-        if (key != entry.key) continue;
-        if (readOnOff(value, read.values.*entry.value)) return true;
-        why = std::string(entry.key) + " is neither on nor off";
-        return false;
-    }
-    if (key == lessonsKey) {
+    for (const Setting& setting : settingsList) {
+        if (key != setting.key) continue;
+        if (setting.kind == SettingKind::OnOff) {
+            if (readOnOff(value, read.values.*setting.onOff)) return true;
+            why = std::string(setting.key) + " is neither on nor off";
+            return false;
+        }
         read.values.lessonsTaught = 0;
         read.newerLessons.clear();
         if (readLessons(value, read.values.lessonsTaught, read.newerLessons)) return true;
-        why = std::string(lessonsKey) + " is not a list of lesson names";
+        why = std::string(setting.key) + " is not a list of lesson names";
         return false;
     }
     read.newerLines.append(line).append(1, '\n');
@@ -296,22 +282,35 @@ static void sayLeftAlone(const std::string& why, const char* doing) {
 
 static std::string settingsText(const Extras& values, const std::vector<std::string>& newerLessons,
                                 const std::string& newerLines) {
-    std::string text =
-        "# Tarvenna's settings, written by the game whenever one of them changes.\n"
-        "# sound, music, hints, pause-on-focus-loss, classic: on or off\n"
-        "# lessons-taught: the lessons already shown, of";
-    for (int lesson = 0; lesson < lessonKinds; lesson++)
-        text.append(lesson ? ", " : " ").append(lessonNames[lesson]);
-    text.append("\n");
-    for (const Switch& entry : switches)
-        text.append(entry.key).append(" = ").append(values.*entry.value ? "on" : "off").append("\n");
-    std::string lessons;  // ", name" for each, the first separator dropped below
-    for (int lesson = 0; lesson < lessonKinds; lesson++)
-        if (values.taught(Lesson(lesson))) lessons.append(writtenSeparator).append(lessonNames[lesson]);
-    for (const std::string& name : newerLessons) lessons.append(writtenSeparator).append(name);
-    text.append(lessonsKey).append(" =");
-    if (!lessons.empty()) text.append(" ").append(lessons, writtenSeparator.size());
-    text.append("\n").append(newerLines);
+    std::string text = "# Tarvenna's settings, written by the game whenever one of them changes.\n";
+    const char* separator = "# ";
+    for (const Setting& setting : settingsList) {
+        if (setting.kind != SettingKind::OnOff) continue;
+        text.append(separator).append(setting.key);
+        separator = ", ";
+    }
+    text.append(": on or off\n");
+    for (const Setting& setting : settingsList) {
+        if (setting.kind != SettingKind::Lessons) continue;
+        text.append("# ").append(setting.key).append(": the lessons already shown, of");
+        for (int lesson = 0; lesson < lessonKinds; lesson++)
+            text.append(lesson ? ", " : " ").append(lessonNames[lesson]);
+        text.append("\n");
+    }
+    for (const Setting& setting : settingsList) {
+        text.append(setting.key).append(" =");
+        if (setting.kind == SettingKind::OnOff) {
+            text.append(values.*setting.onOff ? " on" : " off").append("\n");
+            continue;
+        }
+        std::string lessons;  // ", name" for each, the first separator dropped below
+        for (int lesson = 0; lesson < lessonKinds; lesson++)
+            if (values.taught(Lesson(lesson))) lessons.append(writtenSeparator).append(lessonNames[lesson]);
+        for (const std::string& name : newerLessons) lessons.append(writtenSeparator).append(name);
+        if (!lessons.empty()) text.append(" ").append(lessons, writtenSeparator.size());
+        text.append("\n");
+    }
+    text.append(newerLines);
     return text;
 }
 
@@ -456,8 +455,9 @@ static bool keepChanges(std::string& why) {
 
     // A file that holds no settings now (removed, or spoilt in an editor since) gets all of this run's.
     Extras written = now.found == Found::Settings ? now.values : extras;
-    for (const Switch& entry : switches)
-        if (extras.*entry.value != lastKept.*entry.value) written.*entry.value = extras.*entry.value;
+    for (const Setting& setting : settingsList)
+        if (setting.kind == SettingKind::OnOff && extras.*setting.onOff != lastKept.*setting.onOff)
+            written.*setting.onOff = extras.*setting.onOff;
     written.lessonsTaught |= extras.lessonsTaught;
     std::vector<std::string> newerLessons = now.newerLessons;
     for (const std::string& name : newerLessonsRead) addLesson(newerLessons, name);
@@ -504,7 +504,7 @@ std::string settingsPath() {
     return "";
 }
 
-void loadSettings(const std::string& path) {
+void loadSettings(const std::string& path, bool classic) {
     keptPath = path;
     extras = Extras();
     lastKept = extras;
@@ -521,15 +521,16 @@ void loadSettings(const std::string& path) {
         return;
     }
     // Nothing is written at the start, not even the defaults on a first one: a run that changes
-    // nothing, and one with --classic, make no file.
-    removeDeadTemporaries(writtenPath);
-    if (read.found != Found::Settings) {
+    // nothing makes no file, and one with --classic leaves the folder exactly as it was.
+    if (!classic) removeDeadTemporaries(writtenPath);
+    if (read.found == Found::Settings) {
+        extras = read.values;
+        lastKept = extras;
+        newerLessonsRead = read.newerLessons;
+    } else {
         std::fprintf(stderr, "tarvenna: %s: %s; using the default settings\n", path.c_str(), read.why.c_str());
-        return;
     }
-    extras = read.values;
-    lastKept = extras;
-    newerLessonsRead = read.newerLessons;
+    if (classic) classicForThisRun();
 }
 
 void classicForThisRun() {

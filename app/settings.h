@@ -11,8 +11,9 @@ std::string settingsPath();
 // unreadable or damaged file leaves the defaults and says so in one line on stderr; one this run
 // must leave alone (unreadable, not a file, or a link to anything but settings) also keeps the
 // settings for this run only. Writes nothing, and removes only what killed writes left behind.
-// Remembers path for saveSettings; "" reads nothing and keeps nothing.
-void loadSettings(const std::string& path);
+// Remembers path for saveSettings; "" reads nothing and keeps nothing. Classic (--classic) reads
+// the file and then touches nothing, the leftovers of killed writes included: classicForThisRun.
+void loadSettings(const std::string& path, bool classic = false);
 
 // main(), after loadSettings, for --classic: the game as designed for this run only. The file is
 // read but nothing is written: saveSettings does nothing from here on.

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@
 #include "support/child.h"
 
 namespace {
+
+constexpr const char* ourTemporary = "settings.new.";  // what the game's writes are named until renamed
 
 namespace fs = std::filesystem;
 
@@ -283,6 +286,7 @@ TEST_F(Settings, classicForOneRunReadsTheFileAndMakesOrWritesNothing) {
         {"beside a file that is classic", "classic = on\nsound = off\n"},
         {"with no file yet", std::nullopt},
     };
+    const std::string leftover = std::string(ourTemporary) + "Xq7Lm2";  // a killed write's
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(folder / "config");
@@ -291,10 +295,10 @@ TEST_F(Settings, classicForOneRunReadsTheFileAndMakesOrWritesNothing) {
         if (c.text) {
             fs::create_directories(made);
             write(path, *c.text);
+            write((made / leftover).string(), "sound = o");
         }
-        std::string said = load();
-        said += stderrOf([] {
-            classicForThisRun();
+        std::string said = stderrOf([this] {
+            loadSettings(path, true);
             extras.music = false;
             saveSettings();
         });
@@ -303,7 +307,9 @@ TEST_F(Settings, classicForOneRunReadsTheFileAndMakesOrWritesNothing) {
             EXPECT_EQ(said, "");
             EXPECT_FALSE(extras.sound) << "the file was not read";
             EXPECT_EQ(contents(path), *c.text);
-            EXPECT_EQ(namesIn(made), std::vector<std::string>{"settings"});
+            const std::vector<std::string> names = namesIn(made);
+            EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), (std::set<std::string>{"settings", leftover}))
+                << "a classic run changed the folder";
         } else {
             expectOneLineAboutDefaults(said, path);
             EXPECT_FALSE(fs::exists(folder / "config")) << "a classic run made the settings' folder";
@@ -322,7 +328,6 @@ std::map<std::string, std::string> held(const fs::path& at) {
 }
 
 constexpr std::string_view readMark = "read ";  // opens the settings an ordinary user's run read
-constexpr const char* ourTemporary = "settings.new.";  // what the game's writes are named until renamed
 constexpr int nobody = 65534;  // the ordinary user a test run as root becomes, where root reads anything
 constexpr mode_t noPermissions = 0;
 constexpr mode_t defaultFileMode = 0644;  // what an editor makes
