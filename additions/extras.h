@@ -35,3 +35,28 @@ struct Extras {
 };
 
 extern Extras extras;  // the defaults until main() reads the settings; lives for the whole run
+
+// What the settings file keeps, one row a setting: its key there, its kind and its default.
+// Reading, writing and comparing the settings all go by this list, and the README and the manual
+// are checked against it (tests/settings_list_test.py): a new setting is one row here.
+enum class SettingKind : uint8_t {
+    OnOff,    // a switch, "on" or "off"
+    Lessons,  // the lessons taught, by their names in lessonNames
+};
+struct Setting {
+    const char* key;
+    SettingKind kind;
+    bool Extras::*onOff;  // an OnOff's switch; nullptr for the lessons
+    bool onByDefault;
+};
+inline constexpr Setting settingsList[] = {
+    {"sound", SettingKind::OnOff, &Extras::sound, true},
+    {"music", SettingKind::OnOff, &Extras::music, true},
+    {"hints", SettingKind::OnOff, &Extras::hints, true},
+    {"pause-on-focus-loss", SettingKind::OnOff, &Extras::pauseOnFocusLoss, true},
+    {"classic", SettingKind::OnOff, &Extras::classic, false},
+    {"lessons-taught", SettingKind::Lessons, nullptr, false},
+};
+
+// Whether the file would hold the same for both.
+bool sameSettings(const Extras& a, const Extras& b);

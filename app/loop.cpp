@@ -33,9 +33,7 @@ static Extras keptExtras;           // what the settings file was last given
 // The file hears of a switch that changed once play is left, or at the end: never in play,
 // where writing it out to the disk could hold up a frame.
 static void keepSettings() {
-    const bool changed = extras.sound != keptExtras.sound || extras.music != keptExtras.music ||
-                         extras.lessonsTaught != keptExtras.lessonsTaught;
-    if (!changed) return;
+    if (sameSettings(extras, keptExtras)) return;
     saveSettings();
     keptExtras = extras;
 }
