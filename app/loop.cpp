@@ -38,13 +38,10 @@ static void keepSettings() {
     keptExtras = extras;
 }
 
-// What this pass reported goes to the platform: the sounds of the rules, the screens and the
-// additions (and the queue starts empty again), the sound switch, the tune and a rumble. The
-// platform hears of the switch and the tune when they change only.
-static void handOnWhatWasReported() {
-    SoundClip clips[soundKinds];
-    platform->playClips(clips, clipsOfPass(reportedSounds, clips));
-    reportedSounds.clear();
+// What the additions reported goes to the platform: the sound switch and the tune, which it hears
+// of when they change only, before this pass's sounds, so that a sound switched on is heard at
+// once and one switched off is not; and a rumble.
+static void handOnSwitchAndTune() {
     if (extras.sound != soundAsked) {
         soundAsked = extras.sound;
         platform->setSoundOn(soundAsked);
@@ -54,7 +51,18 @@ static void handOnWhatWasReported() {
         musicAsked = tune.samples;
         platform->playMusic(tune.samples ? &tune : nullptr);
     }
+}
+
+static void handOnRumble() {
     if (Rumble rumble; takeRumble(rumble)) platform->rumble(rumble.strength, rumble.milliseconds);
+}
+
+// What this pass's rules, screens and additions reported goes to the ear, and the queue starts
+// empty again.
+static void playReportedSounds() {
+    SoundClip clips[soundKinds];
+    platform->playClips(clips, clipsOfPass(reportedSounds, clips));
+    reportedSounds.clear();
 }
 
 StartWindow startWindow = StartWindow::Ask;
@@ -127,17 +135,19 @@ bool runPass() {
 
     // The pass's one time step: what drawFrame's clock made of it, or the last one while minimised.
     // Held still, the world and its animation stand still; drawFrame held the clock, so that the
-    // first step after is an ordinary one.
+    // first step after is an ordinary one. Asked again: a new window (F1) is never held still.
     const float dt = frameDelta;
-    if (!still) {
+    if (!playHeldStill()) {
         beforeRules();
         handleStateKeys(dt);
         advanceAnimation(dt);
         afterRules(dt);
+        handOnRumble();
     }
     afterFramePass(wasPlaying);
+    handOnSwitchAndTune();
     if (gameState != GameState::Playing) keepSettings();
-    handOnWhatWasReported();
+    playReportedSounds();
     keysSeenByFrame();
 
     if (quitRequested) {

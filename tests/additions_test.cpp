@@ -174,9 +174,11 @@ TEST_F(Additions, whilePausedEscapeStillEndsTheGameAndF1StillTogglesTheWindowInt
     game.tap(keyP);
     ASSERT_TRUE(gamePaused());
     game.headless().answer = MessageAnswer::Yes;  // the windowed one the toggle offers
+    const float animationBefore = animTimer;
     game.tap(keyF1);
     EXPECT_EQ(gameState, GameState::Menu);
     EXPECT_FALSE(gamePaused());
+    EXPECT_NE(animTimer, animationBefore) << "the toggle's pass steps as any: its new window is not held still";
 
     startPlaying();
     game.tap(keyP);
