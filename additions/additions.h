@@ -4,12 +4,12 @@
 // hit flash and rumble, the low-health warning, the HUD's numbers, the words over the screens and
 // the tunes. The loop calls this floor at the moments below, in this order, and hands on what it
 // reports (sounds through the rules' own queue, the rumble, the tune, the sound switch) to the
-// platform: nothing here talks to the platform. In classic every call does nothing.
+// platform: nothing here talks to the platform. In classic none of them adds a thing.
 #pragma once
 
 #include "platform/sound_clip.h"
 
-// Once, before the first window, and after every window with its scene is made.
+// After every window with its scene is made: the additions start afresh.
 void additionsForNewWindow();
 
 // A frame pass, in order.

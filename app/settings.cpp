@@ -504,7 +504,8 @@ std::string settingsPath() {
     return "";
 }
 
-void loadSettings(const std::string& path, bool classic) {
+// What loadSettings reads, before classic has its say.
+static void readSettings(const std::string& path, bool classic) {
     keptPath = path;
     extras = Extras();
     lastKept = extras;
@@ -530,7 +531,11 @@ void loadSettings(const std::string& path, bool classic) {
     } else {
         std::fprintf(stderr, "tarvenna: %s: %s; using the default settings\n", path.c_str(), read.why.c_str());
     }
-    if (classic) classicForThisRun();
+}
+
+void loadSettings(const std::string& path, bool classic) {
+    readSettings(path, classic);
+    if (classic) classicForThisRun();  // whatever was found, or not, at the path
 }
 
 void classicForThisRun() {

@@ -286,6 +286,18 @@ TEST_F(Settings, classicForOneRunReadsTheFileAndMakesOrWritesNothing) {
         {"beside a file that is classic", "classic = on\nsound = off\n"},
         {"with no file yet", std::nullopt},
     };
+    // Classic also where nothing is read: no path at all, or one the game leaves alone.
+    for (const bool folderAtPath : {false, true}) {
+        SCOPED_TRACE(folderAtPath ? "a folder at the path" : "no path");
+        fs::remove_all(folder / "config");
+        std::string at;
+        if (folderAtPath) {
+            at = (folder / "config" / "tarvenna" / "settings").string();
+            fs::create_directories(at);
+        }
+        stderrOf([&at] { loadSettings(at, true); });
+        EXPECT_TRUE(extras.classic);
+    }
     const std::string leftover = std::string(ourTemporary) + "Xq7Lm2";  // a killed write's
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
