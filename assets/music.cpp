@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "assets/synthesis.h"
 
@@ -118,9 +119,10 @@ constexpr int longestTune = longestClipOf<tuneKinds>(lengthAt);
 
 int16_t storage[tuneStarts[tuneKinds]];
 constexpr int mostRounds = 2;  // a test's: two rounds of a loop show its seam inside
-// The notes added up, before they are levelled into samples. Two rounds' room, of which the game
-// touches the first: the pages of the rest are never made.
-float summed[longestTune * mostRounds];
+// The notes of the tune being made added up, before they are levelled into samples: four bytes a
+// frame, twice what the samples keep, so they are had for the one tune only and let go once it is
+// levelled, rather than kept all game long. nullptr between tunes.
+float* summed = nullptr;
 float sineTable[sineSize];
 bool made = false;
 
@@ -395,16 +397,25 @@ void level(const Sheet& sheet, int length, int16_t* out) {
     }
 }
 
-// One piece of a tune; the first one also clears the sum it adds to.
-void makePiece(Tune tune, int piece, int rounds, int16_t* out) {
+// One piece of a tune; the first one also makes the sum it adds to, the levelling lets it go.
+// False, and nothing done, when there is no memory for the sum: the piece can be tried again.
+bool makePiece(Tune tune, int piece, int rounds, int16_t* out) {
     const int length = lengthOf(tune) * rounds;
     const Sheet& sheet = sheets[int(tune)];
     if (piece == 0) {
+        // calloc, not a loop of zeroes: fresh pages from the system are zero already.
+        summed = static_cast<float*>(std::calloc(size_t(length), sizeof(float)));
+        if (!summed) return false;
         makeSineTable();
-        for (int i = 0; i < length; i++) summed[i] = 0.0f;
     }
-    if (piece == levelPiece) level(sheet, length, out);
-    else addPiece(sheet, piece, length, rounds);
+    if (piece == levelPiece) {
+        level(sheet, length, out);
+        std::free(summed);
+        summed = nullptr;
+    } else {
+        addPiece(sheet, piece, length, rounds);
+    }
+    return true;
 }
 
 int nextTune = 0;   // where makeMusicPiece goes on
@@ -416,12 +427,13 @@ int tuneLength(Tune tune) { return lengthOf(tune); }
 
 void synthesiseTune(Tune tune, int16_t* out, int rounds) {
     rounds = std::clamp(rounds, 1, mostRounds);
-    for (int piece = 0; piece < piecesPerTune; piece++) makePiece(tune, piece, rounds, out);
+    for (int piece = 0; piece < piecesPerTune; piece++)
+        if (!makePiece(tune, piece, rounds, out)) std::abort();  // a test's or a tool's: no memory, no tune
 }
 
 bool makeMusicPiece() {
     if (made) return true;
-    makePiece(Tune(nextTune), nextPiece, 1, storage + tuneStarts[nextTune]);
+    if (!makePiece(Tune(nextTune), nextPiece, 1, storage + tuneStarts[nextTune])) return false;
     if (++nextPiece == piecesPerTune) {
         nextPiece = 0;
         made = ++nextTune == tuneKinds;
