@@ -37,6 +37,8 @@ build_bench() {  # source folder, build folder
   cmake --build "$2" -j"$jobs" --target tarvenna_bench >/dev/null
 }
 build_bench "$root" build-bench
+# The start's floor, which tools/probes/pacing-probe.py times beside the game's start.
+cmake --build build-bench -j"$jobs" --target tarvenna_bare_window >/dev/null
 
 export SDL_VIDEODRIVER=offscreen
 echo "$(nproc) cores; $(uptime | sed 's/.*\(load average\)/\1/')"

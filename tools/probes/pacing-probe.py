@@ -2,7 +2,7 @@
 # pacing-probe.py -- what the game's frames and start cost beside the peer's (Chromium B.S.U.), in one interleaved run
 #
 #   tools/probes/pacing-probe.py [--binary PATH] [--rounds N] [--settle S] [--measure S] [--answer-after S]
-#                                [--peer PATH | --no-peer]
+#                                [--peer PATH | --no-peer] [--bare PATH | --no-floors]
 #
 # First one unmeasured start of each game (it warms the page cache and Mesa's shader cache, as a
 # player's every start after their first finds them), then rounds of ours, peer, ours, peer...,
@@ -23,7 +23,12 @@
 #   menu       --settle seconds at the menu, then --measure seconds untouched.
 #   play       Ours: P at the menu; the peer: Return. Then --settle and --measure seconds with a
 #              direction key held (the other one every second) and "up" tapped twice a second,
-#              so that the craft moves all along.
+#              so that the craft moves all along. At its end, each game's proportional set size
+#              (Pss of /proc/PID/smaps_rollup): its memory, the pages it shares counted in part.
+#   floors     Unless --no-floors, each round also starts ours with --windowed and the start's
+#              floor, a bare SDL2 program that presents one cleared frame in the game's first
+#              window (bench/bare_window.cpp, built by tools/run-benchmarks.sh), each timed from
+#              exec to its first present (ours: the first that shows a picture), and ends them.
 #
 # CPU-seconds per second are the game process's utime + stime (/proc/PID/stat, all its threads)
 # over the measured window, divided by its length; the X server's are shown beside them, as it
@@ -70,8 +75,9 @@ UNKNOWN_REFRESH_HZ = 60             # what the game takes a display that does no
 DEADLINE = 30.0                     # seconds any one step may take
 LIT_PER_MILLE = 500                 # a frame with this share of sampled points not black shows a picture
 GOAL_P99_SHARE = 0.10               # the p99 frame interval within this share of the refresh interval
-GOAL_PLAY_FRAME_CPU = 0.25          # CPU per frame in play at most this share of the peer's
-GOAL_START = 0.5                    # start at most this share of the peer's
+GOAL_START_OVER_FLOOR = 1.3         # --windowed exec to first present at most this times the bare window's
+GOAL_PSS = 1.0                      # PSS after play at most this times the peer's
+BARE = os.path.join(REPO, "build-bench", "bench", "tarvenna_bare_window")
 
 # Notes when each present ended. With PRESENT_SHIM_ALL unset it notes only the first presents, up
 # to the first that shows a picture, and then does nothing but pass the call on.
@@ -228,6 +234,18 @@ def cpu_ticks(pid):
     return (int(stat[1][11]) + int(stat[1][12])) / os.sysconf("SC_CLK_TCK")
 
 
+def pss_mb(pid):
+    """The proportional set size of a process now, in MB; None once it has gone."""
+    try:
+        with open(f"/proc/{pid}/smaps_rollup") as file:
+            for line in file:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    return None
+
+
 def peak_memory_mb(pid):
     try:
         with open(f"/proc/{pid}/status") as file:
@@ -335,6 +353,7 @@ class Run:
         self.black_presents = 0   # presents before the first that showed a picture
         self.phases = {}          # "menu"/"play" -> dict of figures
         self.peak_mb = None
+        self.pss_mb = None
         self.note = ""
         self.failure = None
 
@@ -415,11 +434,15 @@ class Probe:
         env = dict(display.env, HOME=home, MESA_SHADER_CACHE_DIR=self.shader_cache)
         if who == "ours":
             command = [args.binary, "--data", DATA, "--present-log", present_log]
+        elif who == "windowed":
+            command = [args.binary, "--windowed", "--data", DATA]
+        elif who == "bare":
+            command = [args.bare]
         else:
             command = [args.peer, *PEER_ARGUMENTS]
         if self.shim:
             env.update(LD_PRELOAD=self.shim, PRESENT_SHIM_LOG=shim_log)
-            if who == "peer":
+            if who in ("peer", "bare"):
                 env["PRESENT_SHIM_ALL"] = "1"
         process = None
         output = None
@@ -444,11 +467,13 @@ class Probe:
                 since = answered
             else:
                 since = launched
-            window, _ = self.screen.wait_mapped(FIRST_CAPTION if who == "ours" else "Chromium B.S.U.", process)
+            caption = {"ours": FIRST_CAPTION, "windowed": FIRST_CAPTION, "bare": "Bare window"}.get(who, "Chromium B.S.U.")
+            window, _ = self.screen.wait_mapped(caption, process)
 
-            def first_picture():
+            def first_picture():  # the bare window's one frame is black: its first present counts
                 notes = read_shim_log(shim_log)
-                return next(((i, at) for i, (at, lit) in enumerate(notes) if lit >= LIT_PER_MILLE), None)
+                return next(((i, at) for i, (at, lit) in enumerate(notes) if lit >= LIT_PER_MILLE or who == "bare"),
+                            None)
             end = time.monotonic() + DEADLINE
             shown = None
             while self.shim and shown is None:
@@ -461,6 +486,12 @@ class Probe:
             self.screen.focus(window)
             if warm_up:
                 return None
+            if who in ("windowed", "bare"):  # the start alone
+                run.black_presents, first = shown
+                run.start = run.after_answer = (first - since) / 1e6
+                process.send_signal(signal.SIGTERM)
+                process.wait(DEADLINE)
+                return self.keep(run)
 
             if who == "ours":
                 times_of = lambda: read_present_log(present_log)  # noqa: E731 (read after the end)
@@ -477,6 +508,7 @@ class Probe:
                 if capture and screen_match(capture, DATA, "menu.tga", MENU_BUTTONS) >= MATCH:
                     run.note = "the play had ended by the end of its window (the menu was back)"
             run.peak_mb = peak_memory_mb(process.pid)
+            run.pss_mb = pss_mb(process.pid)
             process.send_signal(signal.SIGTERM)  # ours ends cleanly on it, and writes its present log
             try:
                 process.wait(DEADLINE)
@@ -515,21 +547,27 @@ class Probe:
             if run.failure:
                 print(f"warm-up {who}: FAILED: {run.failure}", flush=True)
             return run
-        self.runs.append(run)
-        print(self.line(run), flush=True)
+        return self.keep(run)
+
+    def keep(self, run):
+        if run not in self.runs:
+            self.runs.append(run)
+            print(self.line(run), flush=True)
         return run
 
     @staticmethod
     def line(run):
-        head = f"round {run.number} {run.who:4s}:"
+        head = f"round {run.number} {run.who:8s}:"
         if run.failure:
             return f"{head} FAILED: {run.failure}"
+        if run.who in ("windowed", "bare"):
+            return f"{head} start {run.start:5.0f} ms = exec to first present"
         if run.who == "ours":
             start = (f"start {run.start:5.0f} ms = box {run.box:4.0f} + answer to menu {run.after_answer:4.0f}"
                      f" (box waited {run.box_wait:.0f})")
         else:
             start = f"start {run.start:5.0f} ms = exec to first picture" + " " * 19
-        parts = [start]
+        parts = [start] + ([f"PSS {run.pss_mb:.1f} MB"] if run.pss_mb else [])
         for name, phase in run.phases.items():
             p99 = percentile(sorted(phase["gaps"]), 0.99)
             parts.append(f"{name} {phase['cpu']:.3f} CPU-s/s (X {phase['x']:.3f}) {phase['fps']:5.1f} fps "
@@ -547,7 +585,9 @@ class Probe:
             values = [value for value in values if value is not None]
             return statistics.median(values) if values else None
         result = {"runs": len(runs), "start": median(run.start for run in runs),
-                  "peak_mb": median(run.peak_mb for run in runs)}
+                  "peak_mb": median(run.peak_mb for run in runs), "pss_mb": median(run.pss_mb for run in runs)}
+        if who in ("windowed", "bare"):
+            return result
         if who == "ours":
             result["box"] = median(run.box for run in runs)
             result["after_answer"] = median(run.after_answer for run in runs)
@@ -566,6 +606,7 @@ class Probe:
     def report(self, began, load_before, busy_before, peer_note):
         args = self.args
         ours, peer = self.figures("ours"), self.figures("peer")
+        windowed, bare = self.figures("windowed"), self.figures("bare")
         busy_after = machine_busy()
         busy = (busy_after[0] - busy_before[0]) / max(1, busy_after[1] - busy_before[1]) * os.cpu_count()
         load_after = os.getloadavg()
@@ -608,10 +649,9 @@ class Probe:
                 (mine["cpu"] <= cpu_t) if peer else None)
             row(f"  X server CPU-s/s, {phase}", mine["x"], theirs["x"] if theirs else None)
             row(f"  frames per second, {phase}", mine["fps"], theirs["fps"] if theirs else None, digits=1)
-            row(f"  CPU per frame, {phase} (ms)", mine["frame_ms"], theirs["frame_ms"] if theirs else None,
-                f"ours/peer <= {GOAL_PLAY_FRAME_CPU:g}" if phase == "play" and peer else "",
-                (mine["frame_ms"] <= GOAL_PLAY_FRAME_CPU * theirs["frame_ms"])
-                if phase == "play" and peer and mine["frame_ms"] and theirs["frame_ms"] else None, digits=2)
+            # Its goal is against a plain program drawing the same frame: bench/frame_bench.cpp's
+            # busyFrameAgainstFloor; the peer's draws another game's frame.
+            row(f"  CPU per frame, {phase} (ms)", mine["frame_ms"], theirs["frame_ms"] if theirs else None, digits=2)
             row(f"  frame interval median / p99 / max, {phase} (ms)",
                 f"{ms(mine['median'])} / {ms(mine['p99'])} / {ms(mine['max'])}",
                 f"{ms(theirs['median'])} / {ms(theirs['p99'])} / {ms(theirs['max'])}" if theirs else "-")
@@ -620,16 +660,25 @@ class Probe:
             row(f"  p99 / refresh interval, {phase}", share, their_share,
                 f"ours within {1 - GOAL_P99_SHARE:g}..{1 + GOAL_P99_SHARE:g}",
                 share is not None and abs(share - 1) <= GOAL_P99_SHARE, digits=2, ratio=False)
-        row("start (ms)", ours["start"], peer["start"] if peer else None,
-            f"ours/peer <= {GOAL_START:g}" if peer else "",
-            (ours["start"] <= GOAL_START * peer["start"]) if peer else None, digits=0)
+        # The start's goal is against its floor, the bare window, below; the peer's is shown beside.
+        row("start with the question (ms)", ours["start"], peer["start"] if peer else None, digits=0)
         row("  ours: exec to box + answer to first menu present (ms)",
             f"{ours['box']:.0f} + {ours['after_answer']:.0f}", "-")
         row("  ours: the box's wait for its answer, left out (ms)", ours["box_wait"], "-", digits=0)
+        if windowed and bare:
+            rows.append(("start, --windowed, exec to first present (ms): ours over the bare window",
+                         f"{windowed['start']:.0f}", f"{bare['start']:.0f}", f"{windowed['start'] / bare['start']:.2f}",
+                         f"ours/floor <= {GOAL_START_OVER_FLOOR:g}",
+                         "met" if windowed["start"] <= GOAL_START_OVER_FLOOR * bare["start"] else "MISSED"))
+        played = args.settle + args.measure
+        row(f"PSS after {played:g} s of play (MB)", ours["pss_mb"], peer["pss_mb"] if peer else None,
+            f"ours/peer <= {GOAL_PSS:g}" if peer else "",
+            (ours["pss_mb"] <= GOAL_PSS * peer["pss_mb"]) if peer and ours["pss_mb"] and peer["pss_mb"] else None,
+            digits=1)
         row("peak memory, VmHWM (MB)", ours["peak_mb"], peer["peak_mb"] if peer else None, digits=0)
-        widths = [max(len(r[i]) for r in rows + [("figure", "ours", "peer", "ratio", "goal", "")])
+        widths = [max(len(r[i]) for r in rows + [("figure", "ours", "peer or floor", "ratio", "goal", "")])
                   for i in range(6)]
-        header = ("figure", "ours", "peer", "ratio", "goal", "")
+        header = ("figure", "ours", "peer or floor", "ratio", "goal", "")
         for r in [header] + rows:
             print("  ".join(cell.ljust(widths[i]) if i in (0, 4) else cell.rjust(widths[i])
                             for i, cell in enumerate(r)).rstrip())
@@ -644,6 +693,8 @@ def main():
     parser.add_argument("--binary", default=os.path.join(REPO, "build-release", "tarvenna"))
     parser.add_argument("--peer", default=PEER, help="the peer game's program (Chromium B.S.U.)")
     parser.add_argument("--no-peer", action="store_true", help="measure ours alone")
+    parser.add_argument("--bare", default=BARE, help="the start's floor, a bare SDL2 window (tools/run-benchmarks.sh builds it)")
+    parser.add_argument("--no-floors", action="store_true", help="leave out the --windowed start and its floor")
     parser.add_argument("--rounds", type=int, default=3, help="rounds of one run each, ours then the peer")
     parser.add_argument("--settle", type=float, default=1.0, help="seconds into a phase before it is measured")
     parser.add_argument("--measure", type=float, default=6.0, help="seconds each phase is measured")
@@ -665,6 +716,13 @@ def main():
         if peer_note is None:
             peer_note = why
     order = ["ours"] + ([] if peer_note else ["peer"])
+    if not args.no_floors:
+        if not shim:
+            print("the starts against their floor need the present-timing shim: left out")
+        elif not os.path.exists(args.bare):
+            print(f"the start's floor {args.bare} is not built (tools/run-benchmarks.sh builds it): left out")
+        else:
+            order += ["windowed", "bare"]
     load_before, busy_before = os.getloadavg(), machine_busy()
     rounds = f"{args.rounds} round" + ("s" if args.rounds != 1 else "")
     print(f"one warm-up start, then {rounds} of {', '.join(order)}; {args.binary}"
