@@ -13,6 +13,20 @@
 enum class Caption : uint8_t {
     Paused,       // "Paused", large, over the scene
     PausedKeys,   // the keys that work while paused, under it
+    // The keys only the additions read, drawn over the Help and Controls pictures where those
+    // pictures leave room for them (additions/screen_keys.cpp). Each is drawn in its own colours.
+    PauseRow,     // "P  pause", under the Controls picture's keys of the tunnel
+    SoundRow,     // "N  sound on / off", beside F1
+    MusicRow,     // "U  music on / off", beside Escape
+    PadLeft,      // a controller's d-pad and stick, left and right, beside A and D
+    PadRight,
+    PadSouth,     // its A, B and X buttons, beside W, S and Space
+    PadEast,
+    PadWest,
+    PadStart,     // Start, beside both P keys
+    PadBack,      // Back, beside M
+    SteerLine,    // "steer: d-pad or left stick", at the foot of the tunnel's keys
+    HelpPauses,   // "· in play, P pauses", the end of the Help picture's last line
     HintCollect,  // the hint lines, one at a time in the black band under the tunnel
     HintThrow,
     HintStroke,
@@ -27,7 +41,7 @@ enum class Caption : uint8_t {
 };
 
 constexpr int extrasAtlasWidth = 1024;  // pixels of Data/extras.tga
-constexpr int extrasAtlasHeight = 512;
+constexpr int extrasAtlasHeight = 1024;
 // Drawn at its natural size, the atlas gives 2 of its pixels to a unit of the 640 x 480 frame:
 // a 32-pixel row is 16 units high, a hint line's ink about 13.
 constexpr float extrasPixelsPerUnit = 2.0f;
@@ -65,11 +79,26 @@ constexpr AtlasRect atlasRect(AtlasBox box) {
             float(box.height) / extrasPixelsPerUnit};
 }
 
-// Each caption's row, in the order of Caption. Every text starts a few pixels in from x = 0 and
-// is as far from the box's right edge, so a box centred where it is drawn centres its text.
+// Each caption's rectangle, in the order of Caption. Every text of the top half starts a few
+// pixels in from x = 0 and is as far from the box's right edge, so a box centred where it is
+// drawn centres its text.
 constexpr AtlasBox captionBoxes[] = {
     {0, 32, 340, 80},    // Paused: 170 x 40 units
     {0, 112, 568, 32},   // PausedKeys: "P  play on     Esc  quit     F1  window or full screen"
+    // The screens' keys, in shelves from the picture's foot up; each is drawn on the screen as
+    // art/extras.svg lays it out (additions/screen_keys.cpp), so these do not start 6 px in.
+    {0, 956, 232, 64},    // PauseRow
+    {238, 956, 292, 64},  // SoundRow
+    {536, 956, 290, 64},  // MusicRow
+    {0, 890, 120, 60},    // PadLeft
+    {126, 890, 120, 60},  // PadRight
+    {252, 892, 58, 58},   // PadSouth
+    {316, 892, 58, 58},   // PadEast
+    {380, 892, 58, 58},   // PadWest
+    {0, 840, 96, 44},     // PadStart
+    {102, 840, 96, 44},   // PadBack
+    {204, 851, 339, 33},  // SteerLine
+    {549, 845, 278, 39},  // HelpPauses
     {0, 144, 812, 32},   // HintCollect: "Fly right onto an orb to take it: orbs you take follow the craft in a chain"
     {0, 176, 928, 32},   // HintThrow: "Space throws the front orb with the craft's own speed: fly at a virus as you throw"
     {0, 208, 728, 32},   // HintStroke: "W is one stroke up: tap it again each time the craft starts to fall"
