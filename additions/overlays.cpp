@@ -12,6 +12,7 @@
 #include "additions/feel.h"
 #include "additions/lessons.h"
 #include "additions/pause.h"
+#include "additions/screen_keys.h"
 #include "assets/sprites.h"
 #include "flow/frame.h"
 #include "flow/scene.h"
@@ -113,6 +114,8 @@ void drawOverlays() {
             drawCaption(lessonCaptions[int(lesson)], centreX, lessonBottom, lessonHeight, opacity);
     } else if (gameState == GameState::GameOver) {
         drawCaption(tipFor(lastHurt), centreX, tipBottom, tipHeight, 1.0f);
+    } else if (gameState == GameState::Help || gameState == GameState::Controls) {
+        drawScreenKeys(gameState);
     }
     glPopMatrix();
 }

@@ -1,0 +1,46 @@
+// screen_keys.cpp -- the pause, sound and music keys and a controller's buttons over Help and Controls
+#include "additions/screen_keys.h"
+
+#include <GL/gl.h>
+
+#include "additions/captions.h"
+#include "flow/frame.h"
+
+// The classic pictures leave these places empty, at the ends of their rows and lists, so that the
+// game as first made shows only what works in it. art/extras.svg draws every caption as it
+// stands here.
+constexpr AddedKey controlsKeys[] = {
+    {Caption::PadLeft, 238.0f, 127.0f},   // beside A, at the right of the tunnel's panel
+    {Caption::PadRight, 238.0f, 165.0f},  // beside D
+    {Caption::PadSouth, 253.5f, 203.5f},  // beside W
+    {Caption::PadEast, 253.5f, 241.5f},   // beside S
+    {Caption::PadWest, 253.5f, 279.5f},   // beside Space
+    {Caption::PauseRow, 56.0f, 316.0f},   // a sixth row under the tunnel's five
+    {Caption::PadStart, 244.0f, 321.0f},  // beside it
+    {Caption::SteerLine, 81.5f, 356.5f},  // at the foot of the tunnel's panel
+    {Caption::PadStart, 558.0f, 131.0f},  // beside the screens' P, at the right of their panel
+    {Caption::PadBack, 558.0f, 283.0f},   // beside M
+    {Caption::SoundRow, 248.0f, 390.0f},  // beside F1
+    {Caption::MusicRow, 248.0f, 430.0f},  // beside Escape
+};
+constexpr AddedKey helpKeys[] = {
+    {Caption::HelpPauses, 168.5f, 432.0f},  // after "P play · C controls"
+};
+
+std::span<const AddedKey> addedKeysOver(GameState screen) {
+    if (screen == GameState::Controls) return controlsKeys;
+    if (screen == GameState::Help) return helpKeys;
+    return {};
+}
+
+// Each key is a draw of its own. Mesa joins quads drawn one after another into one draw, and with
+// a colour set between them (as every caption sets its own) it makes the colour part of each
+// vertex: a kind of draw nothing else makes, which llvmpipe would compile, with thousands of
+// allocations and a stall, the first time Controls is shown. A change of texture ends a draw.
+void drawScreenKeys(GameState screen) {
+    for (const AddedKey& key : addedKeysOver(screen)) {
+        const AtlasRect rect = captionRect(key.caption);
+        drawCaption(key.caption, key.left + rect.width / 2, frameHeight - key.top - rect.height, rect.height, 1.0f);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+}
