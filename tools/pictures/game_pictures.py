@@ -230,9 +230,10 @@ class Hud(NamedTuple):
 
 
 def hud():
-    frame, scene = "flow/frame.h", "flow/scene.cpp"
-    return Hud(*needed(constants(frame), frame, "frameWidth", "frameHeight"),
-               *needed(constants(scene), scene, "barHeight", "titleWidth"))
+    frame, scene, layout = "flow/frame.h", "flow/scene.cpp", "flow/scene.h"
+    (bar_height,) = needed(constants(layout), layout, "barHeight")
+    (title_width,) = needed(constants(scene), scene, "titleWidth")
+    return Hud(*needed(constants(frame), frame, "frameWidth", "frameHeight"), bar_height, title_width)
 
 
 def pixels_per_unit(window_width):
