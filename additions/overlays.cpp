@@ -1,4 +1,4 @@
-// overlays.cpp -- the lesson line, the pause veil and the Game Over tip
+// overlays.cpp -- over the finished picture: the flash, the HUD numbers, lessons, pause, tips, added keys
 #include "additions/overlays.h"
 
 #include <GL/gl.h>
