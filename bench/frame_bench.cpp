@@ -27,6 +27,7 @@
 #include "assets/tga.h"
 #include "bench/allocations.h"
 #include "bench/floors.h"
+#include "bench/frame_floor.h"
 #include "flow/frame.h"
 #include "flow/states.h"
 #include "game/animation.h"
@@ -300,6 +301,77 @@ void framesAgainstFloors(benchmark::State& state) {
     reportRatio(state, "menu/quad", menuTimes, quadTimes);
 }
 BENCHMARK(framesAgainstFloors)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Goal: a frame of play, its clear and present included, at most this times its floor.
+constexpr double frameGoal = 1.05;
+constexpr int channelSlack = 2;  // a floor pixel this close to the frame's in every channel is the same
+
+// The pixels of the frame drawn last, before its present, RGBA bottom row first.
+std::vector<uint8_t> readFrame() {
+    GLint view[4];
+    glGetIntegerv(GL_VIEWPORT, view);
+    std::vector<uint8_t> pixels(size_t(view[2]) * size_t(view[3]) * 4);
+    glReadPixels(view[0], view[1], view[2], view[3], GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// How many pixels of the floor's frame differ from the game's by more than channelSlack.
+int pixelsApart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int apart = 0;
+    for (size_t i = 0; i + 4 <= a.size(); i += 4) {
+        bool same = true;
+        for (size_t c = 0; c < 3; c++) same = same && std::abs(int(a[i + c]) - int(b[i + c])) <= channelSlack;
+        apart += !same;
+    }
+    return apart;
+}
+
+// The floor's frame, presented as the game's is; on its own, so that a profiler can be told to
+// count it beside drawTimedFrame.
+[[gnu::noinline]] void drawFloorFrame(const FrameFloor& floor) {
+    floor.draw();
+    present();
+}
+
+// The busy frame against its floor, the same frame's quads and clears submitted plainly (see
+// bench/frame_floor.h), in every iteration one after the other, each presented and waited for.
+void busyFrameAgainstFloor(benchmark::State& state) {
+    labelWithViewport(state);
+    const WorldSnapshot& busy = busyLevel();
+    static FrameFloor floor;
+    busy.restore();
+    gameState = GameState::Playing;
+    floor.capture([] { drawFrame(); });
+    const std::vector<uint8_t> drawn = readFrame();
+    present();
+    floor.draw();
+    const std::vector<uint8_t> floorDrew = readFrame();
+    present();
+    auto busyFrame = [&] {
+        busy.restore();
+        gameState = GameState::Playing;
+        drawTimedFrame();
+    };
+    auto floorFrame = [] { drawFloorFrame(floor); };
+    for (int i = 0; i < warmUpFrames; i++) {
+        busyFrame();
+        floorFrame();
+    }
+    state.SetLabel(addGoal({"busyFrame", "frame", "floor", frameGoal, true,
+                            "the same frame's clears and quads from one vertex array, a glDrawArrays a state"}));
+    Timed frames, floors;
+    for (auto _ : state) {
+        state.SetIterationTime(frames.time(busyFrame));
+        floors.time(floorFrame);
+    }
+    state.counters["quads"] = floor.quads();
+    state.counters["runs"] = floor.runs();
+    state.counters["pixels_apart"] = pixelsApart(drawn, floorDrew);  // the floor drew the same frame: 0 or nearly
+    reportMicroseconds(state, "frame", frames);
+    reportMicroseconds(state, "floor", floors);
+    reportRatio(state, "frame/floor", frames, floors);
+}
+BENCHMARK(busyFrameAgainstFloor)->Name("busyFrame")->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // What initScene cannot do without, the way it does it: the ten files read from the page cache
 // (into a buffer that stays mapped), every decoded byte written into freshly malloc'd buffers of
