@@ -1,6 +1,13 @@
 // main.cpp -- the entry point: reads the command line and the settings, finds the pictures, installs the SDL
 // platform, runs the game
+#ifdef _WIN32
+// SDL's WinMain gives main() the command line in UTF-8, as the game takes every path.
+#include <SDL2/SDL_main.h>
+
+#include "platform/windows/system_windows.h"
+#else
 #include <sys/stat.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -33,12 +40,20 @@ static const char usage[] =
     "  --version           show the version and end\n"
     "\n"
     "Without --fullscreen or --windowed the game asks at start whether to run full screen.\n"
+#ifdef _WIN32
+    "The settings are kept in %APPDATA%\\Tarvenna\\settings.\n";
+#else
     "The settings are kept in ~/.config/tarvenna/settings ($XDG_CONFIG_HOME/tarvenna/ if set).\n"
     "See tarvenna(6).\n";
+#endif
 
 static bool isFolder(const std::string& path) {
+#ifdef _WIN32
+    return isFolderPath(path.c_str());
+#else
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+#endif
 }
 
 // The folder of the ten pictures, named once for the whole run. An installed game reads the
@@ -64,6 +79,9 @@ int main(int argc, char** argv) {
     bool uncapped = false;
     bool classic = false;
     const char* presentLog = nullptr;
+#ifdef _WIN32
+    useStartingConsole();  // a windowed program: --help and --version go to the console it came from
+#endif
     for (int i = 1; i < argc; i++) {
         const char* option = argv[i];
         if (std::strcmp(option, "--help") == 0) {

@@ -1,11 +1,13 @@
 // settings.cpp -- reads and writes the settings file: "key = value" lines, "#" comment lines
 #include "app/settings.h"
 
+#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -16,8 +18,17 @@
 #include <vector>
 
 #include "additions/extras.h"
+#ifdef _WIN32
+#include "platform/windows/posix_files.h"  // last: it gives the POSIX calls below their Windows forms
+#endif
 
+#ifdef _WIN32
+constexpr const char* settingsUnderConfig = "\\Tarvenna\\settings";  // under %APPDATA%
+constexpr std::string_view separators = "/\\";
+#else
 constexpr const char* settingsUnderConfig = "/tarvenna/settings";
+constexpr std::string_view separators = "/";
+#endif
 constexpr const char* configUnderHome = "/.config";
 constexpr mode_t folderMode = 0700;  // the settings are the player's own business
 constexpr mode_t fileMode = 0600;    // a kept damaged file, as private as the settings
@@ -66,7 +77,7 @@ static bool saveFailureSaid = false;  // a file that cannot be written is said o
 // ---- paths ----
 
 static std::string folderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
+    const size_t slash = path.find_last_of(separators);
     if (slash == std::string::npos) return ".";
     return path.substr(0, slash ? slash : 1);
 }
@@ -76,6 +87,7 @@ static std::string folderOf(const std::string& path) {
 static std::string fileBehindLinks(const std::string& path, bool& isLink) {
     std::string file = path;
     isLink = false;
+#ifndef _WIN32  // Windows' links need an administrator to make: a write there replaces a link itself
     for (int step = 0; step < mostLinkSteps; step++) {
         struct stat info;
         if (lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return file;
@@ -86,6 +98,7 @@ static std::string fileBehindLinks(const std::string& path, bool& isLink) {
         const std::string_view named(target, size_t(length));
         file = named.front() == '/' ? std::string(named) : folderOf(file) + "/" + std::string(named);
     }
+#endif
     return file;
 }
 
@@ -93,6 +106,19 @@ static std::string fileBehindLinks(const std::string& path, bool& isLink) {
 // than the file, as the rename that replaces the file would take a lock on it away. Where a lock is
 // refused (some network file systems) a write goes on without one, as before there were locks, and
 // a start removes nothing. In the browser flock does nothing and succeeds: a page is one game.
+#ifdef _WIN32
+class FolderLock {
+public:
+    FolderLock(const std::string& path, int how) : lock(lockFolder(path, !(how & LOCK_NB))) {}
+    ~FolderLock() { unlockFolder(lock); }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool isHeld() const { return lock != nullptr; }
+
+private:
+    void* lock;
+};
+#else
 class FolderLock {
 public:
     FolderLock(const std::string& path, int how) : folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
@@ -113,6 +139,7 @@ private:
     int folder;
     bool held = false;
 };
+#endif
 
 // ---- reading ----
 
@@ -316,7 +343,7 @@ static std::string settingsText(const Extras& values, const std::vector<std::str
 
 // Makes folder and every missing folder above it; false after filling in why.
 static bool makeFolders(const std::string& folder, std::string& why) {
-    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+    for (size_t slash = folder.find_first_of(separators, 1);; slash = folder.find_first_of(separators, slash + 1)) {
         const std::string part = folder.substr(0, slash);
         if (mkdir(part.c_str(), folderMode) != 0 && errno != EEXIST) {
             why = "cannot make the folder " + part + " (" + std::strerror(errno) + ")";
@@ -340,7 +367,7 @@ static bool writeAll(int file, const char* bytes, size_t count) {
 
 // Whether name is the file of a write into path that was never renamed: path.new.XXXXXX.
 static bool isTemporaryOf(std::string_view name, std::string_view path) {
-    const std::string_view base = path.substr(path.rfind('/') + 1);
+    const std::string_view base = path.substr(path.find_last_of(separators) + 1);
     if (name.size() != base.size() + temporaryMark.size() + temporaryRandom.size()) return false;
     if (name.substr(0, base.size()) != base || name.substr(base.size(), temporaryMark.size()) != temporaryMark)
         return false;
@@ -487,21 +514,33 @@ static void removeDeadTemporaries(const std::string& path) {
     const std::string folder = folderOf(path);
     const FolderLock lock(folder, LOCK_EX | LOCK_NB);
     if (!lock.isHeld()) return;
+#ifdef _WIN32
+    eachFileIn(folder, [](const std::string& in, const char* name, const void* file) {
+        if (isTemporaryOf(name, *static_cast<const std::string*>(file))) unlink((in + '\\' + name).c_str());
+    }, &path);
+#else
     DIR* entries = opendir(folder.c_str());
     if (!entries) return;
     while (const dirent* entry = readdir(entries))
         if (isTemporaryOf(entry->d_name, path)) unlinkat(dirfd(entries), entry->d_name, 0);
     closedir(entries);
+#endif
 }
 
 // ---- what the header declares ----
 
 std::string settingsPath() {
+#ifdef _WIN32
+    const wchar_t* roaming = _wgetenv(L"APPDATA");
+    if (!roaming || !roaming[0]) return "";
+    return utf8Text(roaming) + settingsUnderConfig;
+#else
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config && config[0] == '/') return std::string(config) + settingsUnderConfig;
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/') return std::string(home) + configUnderHome + settingsUnderConfig;
     return "";
+#endif
 }
 
 // What loadSettings reads, before classic has its say.

@@ -1,9 +1,13 @@
 // tga.cpp -- reads uncompressed and run-length TGA pictures into a TextureImage
 #include "assets/tga.h"
 
+#ifdef _WIN32
+#include "platform/windows/system_windows.h"
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -344,6 +348,10 @@ const char* decode(FILE* file, const Body& body) { return decodeBody<true>(file,
 // FIFO with no writer cannot hold the game there; reads block again once the file is known to
 // be regular. No descriptor outlives a refusal.
 static FILE* openRegularFile(const char* path) {
+#ifdef _WIN32
+    FILE* file = openRegularFileForReading(path);  // Windows has no FIFOs to wait on
+    if (!file) return nullptr;
+#else
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return nullptr;
     struct stat info;
@@ -358,6 +366,7 @@ static FILE* openRegularFile(const char* path) {
         close(fd);
         return nullptr;
     }
+#endif
     // The reader reads through a block of its own: the stream's buffer would only add a copy and
     // a read for every block.
     setvbuf(file, nullptr, _IONBF, 0);

@@ -9,7 +9,11 @@
 
 HeadlessPlatform::HeadlessPlatform(float frameSeconds)
     : step_(int64_t(std::lround(double(frameSeconds) * double(stepsPerSecond)))) {
+#ifdef _WIN32
+    SDL_setenv("SDL_VIDEODRIVER", "offscreen", 0);  // Windows' C library has no setenv
+#else
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+#endif
     // The offscreen window never has the keyboard, and SDL drops a controller's presses for a
     // game without it.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");

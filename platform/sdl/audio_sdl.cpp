@@ -2,9 +2,11 @@
 #include "platform/sdl/audio_sdl.h"
 
 #include <SDL2/SDL.h>
+#ifndef _WIN32
 #include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -18,13 +20,17 @@ namespace {
 
 constexpr int soundChannels = 1;
 constexpr const char* streamOwner = "Tarvenna";  // how a sound server lists the game
+#ifndef _WIN32
 // Faults a thread causes itself: blocked, they would kill the game without a word.
 constexpr int faultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+#endif
 // Far longer than a device that is there takes to open, also on a slow, busy machine; a test
 // that waits this long has found an opening that is stuck.
 constexpr auto openingPatience = std::chrono::seconds(20);
 constexpr auto openingLook = std::chrono::milliseconds(1);
+#ifndef _WIN32
 constexpr const char* alsaLibrary = "libasound.so.2";
+#endif
 
 // The game's thread never waits on the opener: it reads device, which the opener sets once the
 // device plays, and finds either a device or silence.
@@ -47,6 +53,9 @@ void SDLCALL fillBuffer(void*, Uint8* stream, int bytes) {
     mixer.mix(reinterpret_cast<int16_t*>(stream), bytes / int(sizeof(int16_t)));
 }
 
+#ifdef _WIN32
+void quietenAlsa() {}  // Windows' sound drivers say nothing on stderr
+#else
 // ALSA reports a missing card on stderr through its error handler, from whichever thread opens
 // it; a handler that says nothing keeps a game without sound as quiet as one that never asked
 // for it, and leaves fd 2 to the game. SDL loads the same library, so it gets this handler.
@@ -60,6 +69,7 @@ void quietenAlsa() {
     if (auto setHandler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
         setHandler(sayNothing);
 }
+#endif
 
 // SDL's own notes from the opening (the disk driver's warning that it writes to a file) are kept
 // quiet like the libraries'; every other message of SDL's goes where it went before.
@@ -99,7 +109,9 @@ SDL_AudioDeviceID openDevice() {
 // The opener. A sound server may take 30 s to give up on a connection it never answers, and a
 // disk driver's FIFO with no reader never lets its open return; the game plays on meanwhile.
 void* openBeside(void*) {
+#ifndef _WIN32
     pthread_setname_np(pthread_self(), soundOpenerName);
+#endif
     onOpener = true;
     if (const SDL_AudioDeviceID opened = openDevice()) {
         SDL_LockAudioDevice(opened);
@@ -121,6 +133,17 @@ void* openBeside(void*) {
     return nullptr;
 }
 
+#ifdef _WIN32
+// Windows sends a process no signals: the opener needs no mask of its own.
+bool startOpener() {
+    try {
+        std::thread(openBeside, nullptr).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+#else
 // The opener blocks every signal sent to the process, so that every thread it starts (SDL's
 // audio thread, a sound server's main loop, an ALSA plugin's) inherits the block: SDL blocks the
 // ending signals in its own threads, but a sound library's threads are not SDL's. An ending
@@ -139,6 +162,7 @@ bool startOpener() {
     pthread_attr_destroy(&attributes);
     return started;
 }
+#endif
 
 // The device goes before the program does, so that its thread is not mixing while the rest ends.
 struct DeviceCloser {
@@ -147,6 +171,7 @@ struct DeviceCloser {
 
 }  // namespace
 
+#ifndef _WIN32
 // PulseAudio's library starts a sound server of its own when it finds none: it forks the game
 // from the thread that connects and waits for the child, and the server it starts outlives the
 // game. Its one switch for that which touches nothing else is a flag of the connection, and SDL
@@ -163,6 +188,7 @@ extern "C" int pa_context_connect(void* context, const char* server, int flags, 
     if (!connectOn) return -1;  // no libpulse behind this one: there is nothing to connect with
     return connectOn(context, server, flags | pulseNoAutospawn, spawnApi);
 }
+#endif
 
 // The opening begins with the first frame pass, once the start question and the first window are
 // behind: a message box forks the game, and its child, forked while the opener is inside a

@@ -3,8 +3,10 @@
 
 #include <SDL2/SDL.h>
 #include <fcntl.h>
+#ifndef _WIN32
 #include <pthread.h>
 #include <sys/single_threaded.h>
+#endif
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,6 +24,9 @@
 #include "platform/pad_mapping.h"
 #include "platform/signals.h"
 #include "platform/window_icon.h"
+#ifdef _WIN32
+#include "platform/windows/system_windows.h"
+#endif
 
 // ---- keys ----
 
@@ -133,7 +138,11 @@ void PresentLog::write() {
 
 bool SdlPlatform::logPresentsTo(const char* path) {
     // Without a reader a FIFO refuses a non-blocking open for writing (ENXIO) instead of waiting.
+#ifdef _WIN32
+    const int file = openPath(path, O_WRONLY | O_CREAT, presentLogMode);  // Windows has no FIFOs
+#else
     const int file = ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, presentLogMode);
+#endif
     if (file < 0 && errno != ENXIO) {
         std::fprintf(stderr, "tarvenna: cannot write the present log '%s': %s\n", path, std::strerror(errno));
         return false;
@@ -304,6 +313,7 @@ static void keepDestroyedWindowsGone() {
         SDL_SetHintWithPriority(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0", SDL_HINT_OVERRIDE);
 }
 
+#ifndef _WIN32
 // SDL's X11 video start and its X11 message boxes take the locale from the environment
 // (setlocale(LC_ALL, "")) for their X work, and a UTF-8 locale costs the start 65-100 ms there:
 // XOpenIM parses the locale's 5 700-line Compose table, and the box's child loads a font set for
@@ -383,6 +393,14 @@ static void giveBackEarlyGl() {
     if (glLoadedEarly) SDL_GL_UnloadLibrary();
     glLoadedEarly = false;
 }
+#else
+// Windows' video takes nothing from the environment's locale, and its boxes are drawn by the
+// game's own thread: nothing rides on a box there.
+struct PlainLocale {
+    PlainLocale() {}
+};
+static void giveBackEarlyGl() {}
+#endif
 
 // One display connection from the first message box to the end of the run. Started and stopped
 // around a box, the connection would end between the start question and the window: an X server
@@ -653,8 +671,12 @@ void SdlPlatform::swapBuffers() {
     if (!pacing_) return;
     const int64_t until = pacer_.afterSwap(monotonicNow());
     if (until == 0) return;
+#ifdef _WIN32
+    sleepUntilMonotonic(until);
+#else
     const timespec due = {time_t(until / nanosecondsPerSecond), long(until % nanosecondsPerSecond)};
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);  // a signal may end it early
+#endif
 }
 
 void SdlPlatform::setPacing(bool on) { pacing_ = on; }
@@ -698,6 +720,10 @@ MessageAnswer SdlPlatform::messageBox(const char* text, const char* caption, uns
     // nothing, gets no box at all.
     const bool videoUp = startVideo();
     const char* driver = videoUp ? SDL_GetCurrentVideoDriver() : nullptr;
+#ifdef _WIN32
+    // MessageBoxW underneath, on the game's thread.
+    const bool canShow = driver && SDL_strcmp(driver, "windows") == 0;
+#else
     bool canShow = driver && (SDL_strcmp(driver, "x11") == 0 || SDL_strcmp(driver, "wayland") == 0);
     const bool forkHandled = canShow && SDL_strcmp(driver, "x11") == 0 && boxForkHandled();
     boxForking.store(forkHandled, std::memory_order_relaxed);
@@ -706,10 +732,13 @@ MessageAnswer SdlPlatform::messageBox(const char* text, const char* caption, uns
         glLoadingThread = pthread_self();
         glLoadWanted.store(true, std::memory_order_release);
     }
+#endif
     int pressed = -1;
     int shown = canShow ? SDL_ShowMessageBox(&box, &pressed) : -1;
+#ifndef _WIN32
     boxForking.store(false, std::memory_order_relaxed);
     glLoadWanted.store(false, std::memory_order_relaxed);
+#endif
     if (shown != 0 && !endSignalled()) {  // a box ended by a signal needs no word on the terminal
         // No message box can be shown: say it where a terminal user sees it.
         std::fprintf(stderr, "%s: %s\n", caption, text);
