@@ -105,6 +105,8 @@ class Purposes(unittest.TestCase):
             ("--play", plain | {"build-essential"}, for_tests | {"debhelper", "xvfb", "lintian", "python3-pil"}),
             ("--package", plain | for_tests | {"build-essential", "debhelper", "dpkg-dev"}, {"xvfb", "lintian"}),
             ("--drive", {"xvfb", "xdotool", "python3", "python3-xlib"}, plain | {"build-essential", "debhelper"}),
+            ("--windows", {"g++-mingw-w64-x86-64-posix", "nsis", "wine64", "dpkg-dev", "cmake", "xvfb"},
+             {"debhelper", "libsdl2-dev", "lintian", "emscripten"}),
             ("--all", plain | for_tests | {"build-essential", "debhelper", "dpkg-dev", "xvfb", "lintian",
                                            "devscripts", "python3-pil"}, {"valgrind", "linux-perf"}),
         ]

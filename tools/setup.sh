@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # setup.sh -- installs the Debian packages that one purpose needs, quietly
-# Usage: tools/setup.sh [--play | --package | --drive | --web | --all] [--profiling] [--list]
+# Usage: tools/setup.sh [--play | --package | --drive | --web | --windows | --all] [--profiling] [--list]
 #
 #   --play      building and playing the game (./run.sh)
 #   --package   building the Debian packages and running their build's tests (tools/package/make-package.sh)
 #   --drive     an X server and what drives the real program in it (tools/package/test-package.sh)
 #   --web       building the web page with Emscripten and its tests in Chromium (tools/make-web.sh)
+#   --windows   cross-building the game for Windows and its zip and installer (tools/make-windows.sh),
+#               and running them under Wine in an X server for their tests
 #   --all       everything the tests, the packages and the picture tools use (./test.sh); the default
 #   --profiling adds perf, valgrind and LLVM's tools for the benchmarks' profiles and fuzz coverage
 #   --list      prints the packages, one a line, and installs nothing
@@ -25,21 +27,21 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # probe that finds it without dpkg:
 #   command:NAME  pkg:MODULE  header:PATH  lib:SONAME  file:GLOB (under /usr)
 #   pymodule:NAME (a module that /usr/bin/python3 imports: the tests and tools run with that one)
-# Purposes, comma-separated: play, package, drive, test, web, profiling; "control" for a package
+# Purposes, comma-separated: play, package, drive, test, web, windows, profiling; "control" for a package
 # debian/control's Build-Depends names, which says for what.
 table=(
-  "build-essential    play,web  command:g++ command:make"
-  "cmake              control,web command:cmake"
+  "build-essential    play,web,windows command:g++ command:make"
+  "cmake              control,web,windows command:cmake"
   "pkg-config         control   command:pkg-config"
   "libsdl2-dev        control   pkg:sdl2"
   "libgl-dev          control   header:GL/gl.h"
   "libglu1-mesa-dev   control   pkg:glu"
   "libgtest-dev       control   header:gtest/gtest.h"
-  "python3            control,drive,web command:python3"
-  "libgl1-mesa-dri    control   file:lib*/dri/swrast_dri.so file:lib/*/dri/swrast_dri.so"
+  "python3            control,drive,web,windows command:python3"
+  "libgl1-mesa-dri    control,windows file:lib*/dri/swrast_dri.so file:lib/*/dri/swrast_dri.so"
   "libegl-mesa0       control   lib:libEGL_mesa.so.0"
   "debhelper          package   command:dh"
-  "dpkg-dev           package   command:dpkg-buildpackage"
+  "dpkg-dev           package,windows command:dpkg-buildpackage command:dpkg-source"
   "xvfb               drive     command:Xvfb"
   "xauth              drive     command:xauth"
   "xdotool            drive     command:xdotool"
@@ -67,12 +69,25 @@ table=(
   "emscripten         web       command:emcc command:emcmake"
   "chromium           web       command:chromium"
   "python3-websocket  web       pymodule:websocket"
+  "g++-mingw-w64-x86-64-posix windows command:x86_64-w64-mingw32-g++-posix"
+  "nsis               windows   command:makensis"
+  "wine64             windows   file:lib/wine/wine64"
+  "fonts-wine         windows   file:share/wine/fonts/courier.ttf"
+  "libgl1             windows   lib:libGL.so.1"
+  "libglx-mesa0       windows   lib:libGLX_mesa.so.0"
+  "libxrandr2         windows   lib:libXrandr.so.2"
+  "libxrender1        windows   lib:libXrender.so.1"
+  "libxi6             windows   lib:libXi.so.6"
+  "libxcursor1        windows   lib:libXcursor.so.1"
+  "libxfixes3         windows   lib:libXfixes.so.3"
+  "libxinerama1       windows   lib:libXinerama.so.1"
+  "libxcomposite1     windows   lib:libXcomposite.so.1"
   "linux-perf         profiling command:perf"
   "valgrind           profiling command:valgrind"
   "llvm               profiling command:llvm-profdata"
 )
 
-usage() { echo "usage: tools/setup.sh [--play | --package | --drive | --web | --all] [--profiling] [--list]" >&2; exit 2; }
+usage() { echo "usage: tools/setup.sh [--play | --package | --drive | --web | --windows | --all] [--profiling] [--list]" >&2; exit 2; }
 purposes=() listing=0 chosen=""
 for argument in "$@"; do
   case $argument in
@@ -80,6 +95,7 @@ for argument in "$@"; do
     --package) chosen=package; purposes+=(play package check) ;;
     --drive) chosen=drive; purposes+=(drive) ;;
     --web) chosen=web; purposes+=(web) ;;
+    --windows) chosen=windows; purposes+=(windows drive) ;;
     --all) chosen=all; purposes+=(play package check drive test web) ;;
     --profiling) purposes+=(profiling) ;;
     --list) listing=1 ;;
@@ -88,7 +104,8 @@ for argument in "$@"; do
 done
 [ -n "$chosen" ] || { chosen=all; purposes+=(play package check drive test web); }
 declare -A words=([play]="building and playing" [package]="building the Debian packages"
-  [drive]="running the game under an X server" [web]="building and testing the web page" [all]="building, testing and packaging")
+  [drive]="running the game under an X server" [web]="building and testing the web page"
+  [windows]="building the game for Windows and testing it under Wine" [all]="building, testing and packaging")
 reason=${words[$chosen]}
 [[ " ${purposes[*]} " == *" profiling "* ]] && reason+=", and profiling"
 
