@@ -1,15 +1,21 @@
 // decode_bench.cpp -- our TGA reader against its floors and stb_image on the same 1024 x 1024 files
 //
 // Goals, as ratios taken in the same iterations: readTgaFile within 1.5 times its floor on the
-// plain files and 1.25 times on the run-length ones (ours/floor), and stbi_load at least twice
-// as slow on all four (stb/ours). A floor is what any reader of that very file must do: read it
-// from the page cache and write every decoded byte, and for run-length files follow every packet
-// header. The four files are made at start-up from pairs of the game's own pictures, so they look
-// like game art (flat areas for runs, gradients for raw packets), and read from the page cache by
-// every side.
+// plain files (ours/floor) and 1.25 times the plain packet walk on the run-length ones
+// (ours/parts), and stbi_load at least twice as slow on all four (stb/ours). A floor is what any
+// reader of that very file must do: read it from the page cache and write every decoded byte,
+// and for run-length files follow every packet header. The four files are made at start-up from
+// pairs of the game's own pictures, so they look like game art (flat areas for runs, gradients
+// for raw packets), and read from the page cache by every side. A simple run-length decoder is
+// shown beside the reader too, with no goal: the reader beats it, so it floors nothing.
+//
+// Then each of the game's ten pictures as the game reads it, once, into pages the process has
+// never touched (freshPages/...): the reader against the same floors writing into fresh pages.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/textures.h"
 #include "assets/tga.h"
 #include "bench/allocations.h"
 #include "bench/floors.h"
@@ -256,6 +263,9 @@ void runFloor(const Sample& sample, FloorBuffers& buffers) {
     benchmark::ClobberMemory();
 }
 
+constexpr double plainGoal = 1.5;      // ours over reading the file and copying its body
+constexpr double runLengthGoal = 1.25; // ours over reading it, walking its packets and writing the output
+
 const char* floorIs(bool runLength) {
     return runLength ? "read() the whole file, follow every packet header, write every byte (runs pixel by pixel, "
                        "raw packets by memcpy), no BGR turn"
@@ -266,7 +276,7 @@ const char* floorIs(bool runLength) {
 void ours(benchmark::State& state, int index) {
     const Sample& sample = samples()[index];
     state.SetLabel(std::string(sample.name) + ", " +
-                   addGoal({"ours/" + std::string(sample.name), "ours", "floor", sample.runLength ? 1.25 : 1.5, true,
+                   addGoal({"ours/" + std::string(sample.name), "ours", "floor", sample.runLength ? 0 : plainGoal, true,
                             floorIs(sample.runLength)}));
     FloorBuffers buffers(sample);
     Timed reader, floor;
@@ -310,8 +320,7 @@ void stb(benchmark::State& state, int index) {
 // What the run-length floor's simple loop spends beyond the work's unavoidable parts, each done
 // at its own best speed one after the other: the file read, the packet headers followed alone
 // (each is where the last one's count says, so they cannot overlap), and the output written by
-// memset. A reader faster than the floor is measured against these instead; no goal, since a
-// real decoder cannot do them apart.
+// memset. A decoder must do all three and cannot beat them by design; its goal is against these.
 template <int bytesPerPixel>
 size_t followHeaders(const uint8_t* in, size_t pixels) {
     size_t done = 0, packets = 0;
@@ -336,7 +345,7 @@ void runLengthParts(const Sample& sample, FloorBuffers& buffers) {
 void oursAgainstParts(benchmark::State& state, int index) {
     const Sample& sample = samples()[index];
     state.SetLabel(std::string(sample.name) + ", " +
-                   addGoal({"parts/" + std::string(sample.name), "ours", "parts", 0, true,
+                   addGoal({"parts/" + std::string(sample.name), "ours", "parts", runLengthGoal, true,
                             "read() the whole file, follow the packet headers alone, memset the decoded size, "
                             "one after the other"}));
     FloorBuffers buffers(sample);
@@ -348,6 +357,110 @@ void oursAgainstParts(benchmark::State& state, int index) {
     reportMicroseconds(state, "ours", reader);
     reportMicroseconds(state, "parts", parts);
     reportRatio(state, "ours/parts", reader, parts);
+}
+
+// ---- the game's own pictures, once, into fresh pages ----
+//
+// The game decodes each picture once, into memory the process has never touched: every page of
+// the output faults and is zeroed by the kernel on its first write, which a loop over warm
+// buffers never pays. Here the reader's output comes from the system afresh every iteration
+// (the C heap maps blocks this large anew once its thresholds are fixed) and the floor writes
+// into an anonymous mapping made for it; both counters of faults say so.
+
+constexpr size_t heapMapsFrom = 128 * 1024;  // bytes: blocks from this size are mapped afresh
+
+struct GamePicture {
+    std::string path;
+    bool runLength;
+    int bytesPerPixel;
+    size_t decodedBytes, fileBytes;
+};
+
+constexpr const char* gamePictureFiles[] = {
+#define PICTURE(field, file, ...) file,
+#include "assets/pictures.def"
+#undef PICTURE
+};
+
+const std::vector<GamePicture>& gamePictures() {
+    static std::vector<GamePicture> list;
+    if (!list.empty()) return list;
+    for (const char* file : gamePictureFiles) {
+        GamePicture picture;
+        picture.path = std::string("Data/") + file;
+        TextureImage image;
+        std::FILE* stream = std::fopen(picture.path.c_str(), "rb");
+        uint8_t header[fileHeaderBytes] = {};
+        const bool headed = stream && std::fread(header, 1, sizeof header, stream) == sizeof header;
+        if (stream) {
+            std::fseek(stream, 0, SEEK_END);
+            picture.fileBytes = size_t(std::ftell(stream));
+            std::fclose(stream);
+        }
+        if (!headed || !readTgaFile(image, picture.path.c_str())) {
+            std::fprintf(stderr, "decode_bench: cannot read %s (run from the repository root)\n", picture.path.c_str());
+            std::exit(1);
+        }
+        picture.runLength = header[2] == 10;
+        picture.bytesPerPixel = int(image.bitsPerPixel / 8);
+        picture.decodedBytes = size_t(image.width) * image.height * size_t(picture.bytesPerPixel);
+        std::free(image.pixels);
+        list.push_back(picture);
+    }
+    return list;
+}
+
+// The floor into fresh pages: the file read, then for a plain file its body copied, for a
+// run-length one its headers followed and the output written with memset.
+void freshFloor(const GamePicture& picture, std::vector<uint8_t>& file) {
+    const int descriptor = open(picture.path.c_str(), O_RDONLY | O_CLOEXEC);
+    size_t got = 0;
+    for (ssize_t now; descriptor >= 0 && got < file.size() && (now = read(descriptor, file.data() + got, file.size() - got)) > 0;)
+        got += size_t(now);
+    if (descriptor >= 0) close(descriptor);
+    void* out = mmap(nullptr, picture.decodedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (out == MAP_FAILED) std::exit(1);
+    const uint8_t* body = file.data() + fileHeaderBytes;
+    if (!picture.runLength) {
+        std::memcpy(out, body, picture.decodedBytes);
+    } else {
+        const size_t pixels = picture.decodedBytes / size_t(picture.bytesPerPixel);
+        benchmark::DoNotOptimize(picture.bytesPerPixel == 3 ? followHeaders<3>(body, pixels) : followHeaders<4>(body, pixels));
+        std::memset(out, body[0], picture.decodedBytes);
+    }
+    benchmark::ClobberMemory();
+    munmap(out, picture.decodedBytes);
+}
+
+void freshPages(benchmark::State& state, int index) {
+    const GamePicture& picture = gamePictures()[size_t(index)];
+    // Fixed, the threshold no longer rises past the pictures' sizes as blocks are freed; with no
+    // room kept at the heap's top, a block that large cannot come from there either.
+    mallopt(M_MMAP_THRESHOLD, int(heapMapsFrom));
+    mallopt(M_TRIM_THRESHOLD, 0);
+    state.SetLabel(picture.path + ", " +
+                   addGoal({std::string("freshPages/") + gamePictureFiles[index], "ours", "floor",
+                            picture.runLength ? runLengthGoal : plainGoal, true,
+                            picture.runLength ? "read() the file, follow its packet headers, memset the output "
+                                                "into fresh pages"
+                                              : "read() the file, memcpy its body into fresh pages"}));
+    std::vector<uint8_t> file(picture.fileBytes);
+    Timed reader, floor;
+    for (auto _ : state) {
+        state.SetIterationTime(reader.time([&] {
+            TextureImage image;
+            if (!readTgaFile(image, picture.path.c_str())) state.SkipWithError("read failed");
+            benchmark::DoNotOptimize(image.pixels);
+            std::free(image.pixels);
+        }));
+        floor.time([&] { freshFloor(picture, file); });
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(picture.decodedBytes));
+    reportMicroseconds(state, "ours", reader);
+    reportMicroseconds(state, "floor", floor);
+    reportFaults(state, "ours", reader);
+    reportFaults(state, "floor", floor);
+    reportRatio(state, "ours/floor", reader, floor);
 }
 
 // The floor on its own line.
@@ -370,6 +483,11 @@ void floorAlone(benchmark::State& state, int index) {
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
     }
+    // Last, as fixing the heap's threshold changes where later blocks come from.
+    for (int i = 0; i < int(std::size(gamePictureFiles)); i++)
+        benchmark::RegisterBenchmark((std::string("freshPages/") + gamePictureFiles[i]).c_str(), freshPages, i)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     return true;
 }();
 
