@@ -40,23 +40,52 @@ constexpr GLint rowsBackToBack = 1;  // unpack alignment: a 24-bit row has no pa
 TextureSet textures;
 const char* pictureFolder = "Data";
 
+// The slots loadTextures left without their pixels, uploaded by finishTextures.
+static bool waiting[textureSlots] = {};
+
+// The menu's first frame draws these two alone.
+static bool neededByMenu(int slot) {
+    const TextureImage* image = &textures.slot(slot);
+    return image == &textures.menuTexture || image == &textures.buttonsTexture;
+}
 
 TextureImage& TextureSet::slot(int index) { return this->*pictures[index].slot; }
 
-void makeTexture(TextureImage& image) {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, rowsBackToBack);
+// A new texture with the game's filters, bound; its pixels come after.
+static void nameTexture(TextureImage& image) {
     glGenTextures(1, &image.textureName);
     glBindTexture(GL_TEXTURE_2D, image.textureName);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+// The pixels into the bound texture, then released.
+static void uploadPixels(TextureImage& image) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, rowsBackToBack);
     // The formats by name: OpenGL 1.1 takes 3 and 4 for them too, but WebGL takes only names.
     glTexImage2D(GL_TEXTURE_2D, 0, GLint(image.format), GLsizei(image.width), GLsizei(image.height), 0, image.format,
                  GL_UNSIGNED_BYTE, image.pixels);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     std::free(image.pixels);
     image.pixels = nullptr;
 }
 
-bool loadTextures() {
+void makeTexture(TextureImage& image) {
+    nameTexture(image);
+    uploadPixels(image);
+}
+
+void finishTextures() {
+    for (int index = 0; index < textureSlots; index++) {
+        if (!waiting[index]) continue;
+        TextureImage& image = textures.slot(index);
+        glBindTexture(GL_TEXTURE_2D, image.textureName);
+        uploadPixels(image);
+        waiting[index] = false;
+    }
+}
+
+bool loadTextures(TextureUpload upload) {
+    finishTextures();  // a set still waiting is whole before it is replaced
     for (int read = 0; read < textureSlots; read++) {
         char path[PATH_MAX];
         const PictureFile& picture = pictures[readOrder[size_t(read)]];
@@ -75,6 +104,14 @@ bool loadTextures() {
     // Every window has a context of its own, so after the full-screen toggle the old names name
     // nothing yet: loading comes before any other texture is made. Zero names are ignored.
     for (int index = 0; index < textureSlots; index++) glDeleteTextures(1, &textures.slot(index).textureName);
-    for (int index = 0; index < textureSlots; index++) makeTexture(textures.slot(index));
+    for (int index = 0; index < textureSlots; index++) {
+        TextureImage& image = textures.slot(index);
+        if (upload == TextureUpload::All || neededByMenu(index)) {
+            makeTexture(image);
+        } else {
+            nameTexture(image);
+            waiting[index] = true;
+        }
+    }
     return true;
 }

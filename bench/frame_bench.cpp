@@ -457,11 +457,16 @@ void sceneInit(benchmark::State& state) {
     state.SetLabel(addGoal({"sceneInit", "initScene", "floor", 2.0, true,
                             "the ten files read, their decoded bytes written into fresh malloc'd buffers and "
                             "uploaded into fresh textures"}));
-    Timed scene, floors;
+    Timed scene, firstFrame, floors;
     AllocationCount allocations;
     for (auto _ : state) {
+        // The whole of it: what comes before the first frame, and the eight uploads after it.
         state.SetIterationTime(scene.time([&] {
-            if (!initScene()) state.SkipWithError("initScene failed");
+            firstFrame.time([&] {
+                if (!initScene()) state.SkipWithError("initScene failed");
+                glFinish();
+            });
+            finishTextures();
             glFinish();
         }));
         allocations.pause();
@@ -471,6 +476,7 @@ void sceneInit(benchmark::State& state) {
     allocations.report(state);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(floor.pixelBytes()));
     reportMicroseconds(state, "initScene", scene);
+    reportMicroseconds(state, "beforeFirstFrame", firstFrame);
     reportMicroseconds(state, "floor", floors);
     reportFaults(state, "initScene", scene);
     reportFaults(state, "floor", floors);

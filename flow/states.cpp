@@ -19,10 +19,16 @@
 
 GameState gameState = GameState::Menu;
 
+static bool firstFrameToCome = false;  // initScene's first frame, the menu, is still to be drawn
+
 // ---- scene initialisation ----
 
+// All ten pictures are read before the first frame, and the first that cannot be is reported
+// then; but the first frame, the menu, shows two of them, so the other eight are uploaded at the
+// next frame, once it is up (drawFrame).
 bool initScene() {
-    if (!loadTextures()) return false;
+    if (!loadTextures(TextureUpload::MenuFirst)) return false;
+    firstFrameToCome = true;
     buildSprites();
     buildLevels(textures.backgroundTexture.textureName);
     currentLevel = copyLevel(levelIndex);
@@ -103,6 +109,9 @@ void drawFrame(bool still) {
         gameState = lastLevel ? GameState::GameCompleted : GameState::LevelCompleted;
         reportedSounds.report(lastLevel ? Sound::GameCompleted : Sound::LevelCompleted);
     }
+
+    if (!(firstFrameToCome && gameState == GameState::Menu)) finishTextures();
+    firstFrameToCome = false;
 
     switch (gameState) {
     case GameState::Menu: drawMenuScreen(); break;

@@ -104,9 +104,9 @@ protected:
     }
 
     // Loads with messages captured; returns the result and leaves the messages in capture.
-    static bool load(MessageCapture& capture) {
+    static bool load(MessageCapture& capture, TextureUpload upload = TextureUpload::All) {
         beginMessageCapture(capture);
-        bool ok = loadTextures();
+        bool ok = loadTextures(upload);
         endMessageCapture();
         return ok;
     }
@@ -219,5 +219,41 @@ TEST_F(TextureSetTest, loadingAgainReplacesTheTexturesWithoutLeavingTheOldOnes) 
         bool reused = false;
         for (int j = 0; j < textureSlots; j++) reused = reused || textures.slot(j).textureName == firstNames[i];
         EXPECT_TRUE(reused || !glIsTexture(firstNames[i])) << "old texture " << firstNames[i] << " still alive";
+    }
+}
+
+// The menu's first frame needs its picture and buttons only: the other eight keep their pixels,
+// with their names and filters already made, until finishTextures uploads them.
+TEST_F(TextureSetTest, menuFirstUploadsTheMenusTwoAndTheRestAtFinish) {
+    auto texelsIn = [](const PictureFile& p) {
+        glBindTexture(GL_TEXTURE_2D, textures.slot(p.slot).textureName);
+        GLint width = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        Bytes texels(size_t(p.width) * p.height * (p.bits / 8));
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        if (width == p.width)
+            glGetTexImage(GL_TEXTURE_2D, 0, p.bits == 32 ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+        return width == p.width ? texels : Bytes{};
+    };
+    MessageCapture capture;
+    ASSERT_TRUE(load(capture, TextureUpload::MenuFirst));
+    EXPECT_EQ(capture.count, 0);
+    for (const PictureFile& p : pictures) {
+        SCOPED_TRACE(p.path);
+        const TextureImage& slot = textures.slot(p.slot);
+        const bool menus = &slot == &textures.menuTexture || &slot == &textures.buttonsTexture;
+        ASSERT_TRUE(glIsTexture(slot.textureName));
+        GLint minFilter = 0;
+        glBindTexture(GL_TEXTURE_2D, slot.textureName);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+        EXPECT_EQ(minFilter, GL_LINEAR);
+        EXPECT_EQ(slot.pixels == nullptr, menus) << "only the menu's two are uploaded and let go at once";
+        EXPECT_EQ(texelsIn(p), menus ? texelsOf(p) : Bytes{});
+    }
+    finishTextures();
+    for (const PictureFile& p : pictures) {
+        SCOPED_TRACE(p.path);
+        EXPECT_EQ(textures.slot(p.slot).pixels, nullptr) << "pixel memory kept after the upload";
+        EXPECT_EQ(texelsIn(p), texelsOf(p));
     }
 }
