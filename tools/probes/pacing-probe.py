@@ -29,6 +29,9 @@
 #              floor, a bare SDL2 program that presents one cleared frame in the game's first
 #              window (bench/bare_window.cpp, built by tools/run-benchmarks.sh), each timed from
 #              exec to its first present (ours: the first that shows a picture), and ends them.
+#              After the rounds, the frame's floor: the benchmark busyFrame (bench/frame_bench.cpp),
+#              a busy frame of play against the same frame's quads submitted plainly, in the same
+#              iterations on SDL's offscreen driver, its median over --frame-repetitions.
 #
 # CPU-seconds per second are the game process's utime + stime (/proc/PID/stat, all its threads)
 # over the measured window, divided by its length; the X server's are shown beside them, as it
@@ -40,6 +43,7 @@
 # time out of the present's); in ours it stops there. The summary's figures are the medians of
 # the rounds'; the frame intervals' median, p99 and max are over all the rounds' intervals.
 import argparse
+import json
 import os
 import select
 import shutil
@@ -78,6 +82,24 @@ GOAL_P99_SHARE = 0.10               # the p99 frame interval within this share o
 GOAL_START_OVER_FLOOR = 1.3         # --windowed exec to first present at most this times the bare window's
 GOAL_PSS = 1.0                      # PSS after play at most this times the peer's
 BARE = os.path.join(REPO, "build-bench", "bench", "tarvenna_bare_window")
+BENCH = os.path.join(REPO, "build-bench", "bench", "tarvenna_bench")
+GOAL_FRAME_OVER_FLOOR = 1.05        # a frame of play at most this times its floor
+
+
+def frame_floor(repetitions):
+    """(frame ms, floor ms, frame/floor) as the median of busyFrame's repetitions, or (None, why)."""
+    if not os.path.exists(BENCH):
+        return None, f"{BENCH} is not built (tools/run-benchmarks.sh builds it)"
+    result = subprocess.run([BENCH, "--benchmark_filter=^busyFrame/", f"--benchmark_repetitions={repetitions}",
+                             "--benchmark_format=json"], cwd=REPO, capture_output=True, text=True,
+                            env=dict(os.environ, SDL_VIDEODRIVER="offscreen"))
+    try:
+        runs = [run for run in json.loads(result.stdout)["benchmarks"] if run.get("run_type") == "iteration"]
+    except (ValueError, KeyError):
+        return None, "the benchmark did not run: " + result.stderr.strip()[-200:]
+    if not runs:
+        return None, "the benchmark gave no figures"
+    return tuple(statistics.median(run[key] for run in runs) for key in ("frame_us", "floor_us", "frame/floor")), None
 
 # Notes when each present ended. With PRESENT_SHIM_ALL unset it notes only the first presents, up
 # to the first that shows a picture, and then does nothing but pass the call on.
@@ -603,7 +625,7 @@ class Probe:
                 "p99": percentile(gaps, 0.99), "max": gaps[-1] if gaps else None, "count": len(gaps)}
         return result
 
-    def report(self, began, load_before, busy_before, peer_note):
+    def report(self, began, load_before, busy_before, peer_note, frame=None):
         args = self.args
         ours, peer = self.figures("ours"), self.figures("peer")
         windowed, bare = self.figures("windowed"), self.figures("bare")
@@ -670,6 +692,11 @@ class Probe:
                          f"{windowed['start']:.0f}", f"{bare['start']:.0f}", f"{windowed['start'] / bare['start']:.2f}",
                          f"ours/floor <= {GOAL_START_OVER_FLOOR:g}",
                          "met" if windowed["start"] <= GOAL_START_OVER_FLOOR * bare["start"] else "MISSED"))
+        if frame:
+            frame_us, floor_us, ratio = frame
+            rows.append((f"frame of play, presented (ms; busyFrame, median of {args.frame_repetitions}): "
+                         "ours over its floor", f"{frame_us / 1000:.2f}", f"{floor_us / 1000:.2f}", f"{ratio:.2f}",
+                         f"ours/floor <= {GOAL_FRAME_OVER_FLOOR:g}", "met" if ratio <= GOAL_FRAME_OVER_FLOOR else "MISSED"))
         played = args.settle + args.measure
         row(f"PSS after {played:g} s of play (MB)", ours["pss_mb"], peer["pss_mb"] if peer else None,
             f"ours/peer <= {GOAL_PSS:g}" if peer else "",
@@ -694,7 +721,8 @@ def main():
     parser.add_argument("--peer", default=PEER, help="the peer game's program (Chromium B.S.U.)")
     parser.add_argument("--no-peer", action="store_true", help="measure ours alone")
     parser.add_argument("--bare", default=BARE, help="the start's floor, a bare SDL2 window (tools/run-benchmarks.sh builds it)")
-    parser.add_argument("--no-floors", action="store_true", help="leave out the --windowed start and its floor")
+    parser.add_argument("--no-floors", action="store_true", help="leave out the floors of the start and the frame")
+    parser.add_argument("--frame-repetitions", type=int, default=5, help="repetitions of the frame against its floor")
     parser.add_argument("--rounds", type=int, default=3, help="rounds of one run each, ours then the peer")
     parser.add_argument("--settle", type=float, default=1.0, help="seconds into a phase before it is measured")
     parser.add_argument("--measure", type=float, default=6.0, help="seconds each phase is measured")
@@ -740,7 +768,12 @@ def main():
         print("interrupted")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-    return probe.report(began, load_before, busy_before, peer_note)
+    frame = None
+    if not args.no_floors:
+        frame, why = frame_floor(args.frame_repetitions)
+        if frame is None:
+            print(f"the frame's floor: {why}")
+    return probe.report(began, load_before, busy_before, peer_note, frame)
 
 
 if __name__ == "__main__":
