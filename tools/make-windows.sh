@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # make-windows.sh -- builds the game for 64-bit Windows with Debian's MinGW-w64: a zip and an installer
-# Usage: tools/make-windows.sh
+# Usage: tools/make-windows.sh [--tests]
 #
 # Writes build-windows/tarvenna-VERSION-windows-x64.zip (a folder: tarvenna.exe, SDL2.dll, Data/,
 # the licences and README.txt) and build-windows/tarvenna-VERSION-windows-x64-setup.exe (NSIS, a
 # per-user install with a Start-menu entry and an uninstaller). SDL2 is Debian 12's own source
 # package, fetched with apt-get source through a list of sources kept in build-windows/apt/ (the
 # system's own are left alone) and cross-built once into build-windows/sdl/, which later runs reuse.
-# tools/setup.sh --windows installs what it needs.
+# --tests also builds build-windows/game/windows_unit_tests.exe, the unit tests that run under
+# Windows, which tests/windows/wine_test.py runs. tools/setup.sh --windows installs what it needs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build-windows
@@ -25,7 +26,12 @@ sdl_prefix=$build/sdl/$sdl_version
 pe_flags="-Wl,--no-insert-timestamp"
 fixed_time=946684800  # 2000-01-01, the archives' file time
 
-[ $# -eq 0 ] || { echo "usage: tools/make-windows.sh" >&2; exit 2; }
+targets=(tarvenna) tests=OFF
+case ${1:-} in
+  "") ;;
+  --tests) targets+=(windows_unit_tests) tests=ON ;;
+  *) echo "usage: tools/make-windows.sh [--tests]" >&2; exit 2 ;;
+esac
 for command in $triplet-g++-posix cmake makensis apt-get dpkg-source; do
   command -v "$command" >/dev/null || { echo "make-windows: $command not found: tools/setup.sh --windows installs it" >&2; exit 1; }
 done
@@ -91,10 +97,10 @@ game_build=$build/game
 echo "make-windows: building the game for $triplet"
 # Data/ beside tarvenna.exe: the installed layout is the folder itself.
 if ! { cmake -S "$top" -B "$game_build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-         -DCMAKE_PREFIX_PATH="$sdl_prefix" -DTARVENNA_TESTS=OFF -DTARVENNA_BENCH=OFF -DTARVENNA_WERROR=ON \
+         -DCMAKE_PREFIX_PATH="$sdl_prefix" -DTARVENNA_TESTS=$tests -DTARVENNA_BENCH=OFF -DTARVENNA_WERROR=ON \
          -DCMAKE_INSTALL_BINDIR=. -DTARVENNA_INSTALL_DATADIR=. \
          -DCMAKE_CXX_FLAGS="-ffile-prefix-map=$top=tarvenna" -DCMAKE_EXE_LINKER_FLAGS="$pe_flags -s" &&
-       cmake --build "$game_build" -j"$(nproc)" --target tarvenna; } >>"$log" 2>&1; then
+       cmake --build "$game_build" -j"$(nproc)" --target "${targets[@]}"; } >>"$log" 2>&1; then
   fail "the game's cross build failed"
 fi
 

@@ -71,6 +71,7 @@ table=(
   "python3-websocket  web       pymodule:websocket"
   "g++-mingw-w64-x86-64-posix windows command:x86_64-w64-mingw32-g++-posix"
   "nsis               windows   command:makensis"
+  "googletest         windows   file:src/googletest/CMakeLists.txt"
   "wine64             windows   file:lib/wine/wine64"
   "fonts-wine         windows   file:share/wine/fonts/courier.ttf"
   "libgl1             windows   lib:libGL.so.1"

@@ -14,7 +14,9 @@ static SdlPlatform* testPlatform = nullptr;
 bool openTestGlContext() {
     static bool opened = false;
     if (opened) return true;
+#ifndef _WIN32  // Windows' SDL has no offscreen OpenGL: a window on the test's own display
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+#endif
     testPlatform = new SdlPlatform();
     PixelFormatRequest request;
     request.colourBits = 32;

@@ -16,14 +16,14 @@ import time
 import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from harness import Display, Failure, check_tools, wait_for  # noqa: E402
+from harness import Display, Failure, wait_for  # noqa: E402
 from e2e import FIRST_CAPTION, QUESTION, Session, tunnel_shift  # noqa: E402
 
 # Wine's first start of a prefix writes its registry and C: drive; far longer than it takes on
 # an idle machine (5 s), so that only a hang fails it.
 PREFIX_DEADLINE = 240.0
 # Any one wait for the game under Wine: its start, a screen, its end.
-WAIT_DEADLINE = 60.0
+WAIT_DEADLINE = 120.0
 # The presents' median interval must be at least this: a 60 Hz display's is 16.7 ms, and a game
 # that does not wait presents every 2-4 ms. A slow machine only makes the intervals longer.
 LEAST_MEDIAN_PRESENT_MS = 15.0
@@ -31,7 +31,17 @@ LEAST_PRESENTS = 30  # enough presents for a median to mean something
 STEERING_SECONDS = 1.0  # how long D is held
 SCROLLED = 8  # pixels the tunnel must have moved left
 WINE_OFF = "mscoree,mshtml,winemenubuilder.exe=;winealsa.drv,winepulse.drv="
-PACKAGE = {"wine64": "wine64"}
+UNITS_DEADLINE = 600.0  # the unit tests take 2 s under Wine on an idle machine
+# What the cases run, and the Debian package that has it (tools/setup.sh --windows installs them).
+TOOLS = {"Xvfb": "xvfb", "xdotool": "xdotool", "xwininfo": "x11-utils", "xlsfonts": "x11-utils",
+         "import": "imagemagick"}
+
+
+def check_tools():
+    missing = sorted({package for tool, package in TOOLS.items() if shutil.which(tool) is None})
+    if missing:
+        raise Failure("the Wine tests need these Debian packages, which are not installed: " + ", ".join(missing) +
+                      " (tools/setup.sh --windows installs them)")
 
 
 def wine_loader():
@@ -54,7 +64,10 @@ class Prefix:
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="tarvenna-wine-")
         self.env = dict(os.environ, WINEPREFIX=os.path.join(self.folder, "prefix"), HOME=self.folder,
-                        WINEDEBUG="-all", WINEDLLOVERRIDES=WINE_OFF, WINEARCH="win64")
+                        WINEDEBUG="-all", WINEDLLOVERRIDES=WINE_OFF, WINEARCH="win64",
+                        # Mesa's llvmpipe draws on the calling thread: no rasteriser thread per
+                        # core to compete for the cores or to be torn down at the process's end.
+                        LP_NUM_THREADS="0")
         for name in ("DISPLAY", "SDL_VIDEODRIVER", "XDG_CONFIG_HOME", "XDG_DATA_HOME"):
             self.env.pop(name, None)
         try:
@@ -73,21 +86,28 @@ class Prefix:
         return os.path.join(self.user, *parts)
 
     def stop(self):
+        # The server is found by the prefix folder's inode: it must be gone before the folder is,
+        # or a prefix made next in a folder of the same inode would reach the dying server.
         try:
-            subprocess.run([wineserver(), "-k"], env=self.env, timeout=WAIT_DEADLINE,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for ending in ("-k", "-w"):
+                subprocess.run([wineserver(), ending], env=self.env, timeout=WAIT_DEADLINE,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         except (subprocess.TimeoutExpired, Failure):
             pass
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
 class WineGame:
-    """A Windows program under Wine on a private display, with what Session asks of a game."""
+    """A Windows program under Wine on a private display, with what Session asks of a game.
+
+    Its status is the one Windows recorded, read by a Windows parent (start /wait), as a player's
+    shell would read it: Wine's server kills a process whose host side still tears down (Mesa, the
+    X connection) a second after it ended, and on a loaded machine the host then sees -9."""
 
     def __init__(self, display, prefix, command, workdir):
         self.log = tempfile.TemporaryFile()
         env = dict(prefix.env, DISPLAY=display.name)
-        self.process = subprocess.Popen([wine_loader(), *command], cwd=workdir, env=env,
+        self.process = subprocess.Popen([wine_loader(), "start", "/wait", "/unix", *command], cwd=workdir, env=env,
                                         stdout=self.log, stderr=subprocess.STDOUT)
         display.game = self
 
@@ -143,7 +163,7 @@ def setting(prefix, key):
 
 # ---- the cases ----
 
-def play(folder, _setup):
+def play(folder, _setup, _units):
     """The folder of the zip, started from elsewhere: the menu, Help, Controls, play, a held D,
     N kept for the next start, paced presents, Escape ending with 0."""
     exe = os.path.join(folder, "tarvenna.exe")
@@ -188,7 +208,7 @@ def play(folder, _setup):
         prefix.stop()
 
 
-def installer(_folder, setup):
+def installer(_folder, setup, _units):
     """The installer, silent: the game in the player's own programs folder, its Start-menu entry
     starts it, and the uninstaller leaves nothing of it behind."""
     prefix = Prefix()
@@ -201,14 +221,19 @@ def installer(_folder, setup):
         for path in (os.path.join(installed, "tarvenna.exe"), os.path.join(installed, "Data"), shortcut):
             if not os.path.exists(path):
                 raise Failure(f"the installer left no {os.path.relpath(path, prefix.user)}")
-        with WineSession(prefix, ["start", "/wait", "/unix", shortcut], prefix.folder) as session:
+        with WineSession(prefix, [shortcut], prefix.folder) as session:
             window = start_windowed(session)
             session.quit_with_escape(window)
         run = subprocess.run([wine_loader(), os.path.join(installed, "uninstall.exe"), "/S"], env=prefix.env,
                              capture_output=True, timeout=WAIT_DEADLINE)
         # The uninstaller goes on from a copy of itself, so that it can remove its own file.
-        wait_for("the uninstaller to remove the game", lambda: not os.path.exists(installed) or None,
-                 deadline=WAIT_DEADLINE)
+        try:
+            wait_for("the uninstaller to remove the game", lambda: not os.path.exists(installed) or None,
+                     deadline=WAIT_DEADLINE)
+        except Failure:
+            left = sorted(os.path.relpath(os.path.join(top, name), installed)
+                          for top, folders, files in os.walk(installed) for name in folders + files)
+            raise Failure(f"the uninstaller (status {run.returncode}) left {', '.join(left) or 'the empty folder'}")
         subprocess.run([wineserver(), "-w"], env=prefix.env, timeout=WAIT_DEADLINE)
         if os.path.exists(shortcut):
             raise Failure("the Start-menu entry is left after uninstalling")
@@ -219,7 +244,34 @@ def installer(_folder, setup):
         prefix.stop()
 
 
-CASES = {"play": play, "installer": installer}
+def units(folder, _setup, tests):
+    """The unit tests built for Windows, on a display of their own for the fake platform's window."""
+    prefix = Prefix()
+    display = Display()
+    run_in = tempfile.mkdtemp(prefix="tarvenna-units-")
+    try:
+        # Beside the SDL the game ships, run from the repository, where the tests find Data/.
+        shutil.copy(os.path.join(folder, "SDL2.dll"), run_in)
+        shutil.copy(tests, run_in)
+        exe = os.path.join(run_in, os.path.basename(tests))
+        env = dict(prefix.env, DISPLAY=display.name)
+        try:
+            # Through cmd, which hands on the status Windows recorded (see WineGame) and the output.
+            run = subprocess.run([wine_loader(), "cmd", "/c", windows_path(exe)], cwd=os.path.join(os.path.dirname(__file__), "..", ".."), env=env,
+                                 capture_output=True, text=True, errors="replace", timeout=UNITS_DEADLINE)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the unit tests did not end within {UNITS_DEADLINE:g} s")
+        summary = [line for line in run.stdout.splitlines() if line.startswith("[  PASSED  ]") or "FAILED" in line]
+        if run.returncode != 0:
+            raise Failure(f"the unit tests ended with {run.returncode}:\n" + run.stdout[-4000:] + run.stderr[-2000:])
+        print("\n".join(summary))
+    finally:
+        display.stop()
+        shutil.rmtree(run_in, ignore_errors=True)
+        prefix.stop()
+
+
+CASES = {"play": play, "installer": installer, "units": units}
 
 
 def main():
@@ -230,11 +282,15 @@ def main():
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--folder", required=True, help="the game's folder, as the zip holds it")
     parser.add_argument("--setup", required=True, help="the installer")
+    parser.add_argument("--units", required=True, help="the unit tests built for Windows")
     args = parser.parse_args()
     try:
         check_tools()
         wine_loader()
-        CASES[args.case](os.path.abspath(args.folder), os.path.abspath(args.setup))
+        for path in (args.folder, args.setup, args.units):
+            if not os.path.exists(path):
+                raise Failure(f"{path} is missing: tools/make-windows.sh --tests builds it")
+        CASES[args.case](*(os.path.abspath(path) for path in (args.folder, args.setup, args.units)))
     except Failure as failure:
         print(f"FAILED {args.case}: {failure}")
         for session in Session.opened:
