@@ -4,7 +4,7 @@
 #
 # Writes build-web/page/: index.html, tarvenna.js, tarvenna.wasm and tarvenna.data (the pictures),
 # the whole page, which any static web server serves as it is; and build-web/tarvenna-web-VERSION.zip
-# of the same files, for a static host or a game site. The page needs HTTP: browsers load neither
+# of the same files at its root, for a static host or a game site. The page needs HTTP: browsers load neither
 # the .wasm nor the .data from a file:// address. --serve starts Python's server on the page at
 # http://127.0.0.1:PORT/ (8000 unless given) until Ctrl-C. tools/setup.sh --web installs what it needs.
 set -euo pipefail
@@ -34,14 +34,15 @@ fi
 version=$(sed -n 's/^project(tarvenna VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
 zip=$build/tarvenna-web-$version.zip
 rm -f "$zip"
-# A folder of its own in the zip, and the same bytes whatever the files' times.
+# index.html at the zip's root, as game sites that take HTML5 uploads expect it, and the same
+# bytes whatever the files' times.
 (cd "$build/page" &&
-  /usr/bin/python3 - "$zip" "tarvenna-web-$version" index.html tarvenna.js tarvenna.wasm tarvenna.data <<'PY'
+  /usr/bin/python3 - "$zip" index.html tarvenna.js tarvenna.wasm tarvenna.data <<'PY'
 import sys, zipfile
-zip_path, folder, names = sys.argv[1], sys.argv[2], sys.argv[3:]
+zip_path, names = sys.argv[1], sys.argv[2:]
 with zipfile.ZipFile(zip_path, "w", zipfile.ZIP_DEFLATED) as archive:
     for name in names:
-        info = zipfile.ZipInfo(f"{folder}/{name}", date_time=(2000, 1, 1, 0, 0, 0))
+        info = zipfile.ZipInfo(name, date_time=(2000, 1, 1, 0, 0, 0))
         info.compress_type = zipfile.ZIP_DEFLATED
         info.external_attr = 0o644 << 16
         archive.writestr(info, open(name, "rb").read())

@@ -36,6 +36,7 @@ FIRST, TOGGLED = (800, 600), (640, 480)
 QUESTION = "Start FullScreen?"
 TOGGLE_CAPTION = "Quorvik & Dalmo 'Wolmer' Grastel's TGA Loading Tutorial"
 MENU, HELP, CONTROLS, PLAYING = 0, 1, 2, 3  # the game's states, as webGameState() says them
+PAGE_FILES = ("index.html", "tarvenna.js", "tarvenna.wasm", "tarvenna.data")  # what tools/make-web.sh makes
 SCREENS = {MENU: ("menu.tga", MENU_BUTTONS), HELP: ("help.tga", MENU_BUTTON), CONTROLS: ("controls.tga", MENU_BUTTON)}
 
 KEYS = {  # key, code, keyCode
@@ -143,6 +144,7 @@ class Browser:
         self.next_id = 0
         self.errors = []  # what the page's console and scripts said was wrong
         self.shots = shots
+        self.page = None  # the page's folder, for a case that looks at its files
         for domain in ("Page", "Runtime", "Log"):
             self.call(f"{domain}.enable")
         self.call("Emulation.setDeviceMetricsOverride", width=800, height=700, deviceScaleFactor=1, mobile=False)
@@ -467,8 +469,36 @@ def focus_lost(browser, url):
     browser.key("d", down=False)
 
 
+def from_the_zip(browser, url):
+    """The zip beside the page, unpacked as a game site or a static host unpacks it, is the whole
+    game: its files at its root, the same bytes as the page's, and the menu comes up from them."""
+    import glob
+    import zipfile
+    page = browser.page
+    zips = glob.glob(os.path.join(os.path.dirname(page), "tarvenna-web-*.zip"))
+    if len(zips) != 1:
+        raise Failure(f"not one zip beside the page: {zips}")
+    folder = tempfile.mkdtemp(prefix="tarvenna-zip-")
+    try:
+        with zipfile.ZipFile(zips[0]) as archive:
+            names = sorted(archive.namelist())
+            if names != sorted(PAGE_FILES):
+                raise Failure(f"the zip holds {names}, not the page's {sorted(PAGE_FILES)} at its root")
+            archive.extractall(folder)
+        for name in PAGE_FILES:
+            if open(os.path.join(folder, name), "rb").read() != open(os.path.join(page, name), "rb").read():
+                raise Failure(f"the zip's {name} is not the page's")
+        server = serve(folder)
+        try:
+            start(browser, f"http://127.0.0.1:{server.server_address[1]}/")
+        finally:
+            server.shutdown()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 CASES = [question_and_menu, yes_full_screen, screens, held_key_moves, full_screen_toggle, focus_lost, sound_switch,
-         settings_kept, escape_ends, e_ends, spoiled_picture, controller]
+         settings_kept, escape_ends, e_ends, spoiled_picture, controller, from_the_zip]
 
 
 def main():
@@ -492,6 +522,7 @@ def main():
     browser = None
     try:
         browser = Browser(args.shots)
+        browser.page = args.page
         cases[args.case](browser, url)
         browser.js("0")  # the events that came since the last call
         if browser.errors:
