@@ -17,7 +17,12 @@ toolchain=$top/tools/windows/mingw-w64-x86_64.cmake
 # The SDL Debian 12 ships, so that the Windows game runs on the library the Linux one does.
 sdl_package=libsdl2
 sdl_version=2.26.5+dfsg-1
-sdl_mirror=http://deb.debian.org/debian
+# The mirror the system's apt already uses for Debian (a proxy or a local mirror keeps working),
+# else Debian's own.
+sdl_mirror=$( { awk '/^URIs:/ { print $2 }' /etc/apt/sources.list.d/*.sources
+                awk '/^deb / { for (i = 2; i <= NF; i++) if ($i ~ /^https?:/) { print $i; break } }' /etc/apt/sources.list
+              } 2>/dev/null | grep -v -e security -e '^$' | head -n 1)
+sdl_mirror=${sdl_mirror:-http://deb.debian.org/debian}
 sdl_suite=bookworm
 sdl_prefix=$build/sdl/$sdl_version
 # The same bytes from the same sources: no link time in the PE headers (and the game stripped as
