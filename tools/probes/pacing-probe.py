@@ -256,12 +256,13 @@ def cpu_ticks(pid):
     return (int(stat[1][11]) + int(stat[1][12])) / os.sysconf("SC_CLK_TCK")
 
 
-def pss_mb(pid):
-    """The proportional set size of a process now, in MB; None once it has gone."""
+def pss_mb(pid, field="Pss"):
+    """A proportional set size of a process now, in MB (all of it, or Pss_Anon: its heap, stacks and
+    zeroed data, which no other process shares); None once it has gone."""
     try:
         with open(f"/proc/{pid}/smaps_rollup") as file:
             for line in file:
-                if line.startswith("Pss:"):
+                if line.startswith(field + ":"):
                     return int(line.split()[1]) / 1024
     except OSError:
         pass
@@ -376,6 +377,7 @@ class Run:
         self.phases = {}          # "menu"/"play" -> dict of figures
         self.peak_mb = None
         self.pss_mb = None
+        self.anon_mb = None
         self.note = ""
         self.failure = None
 
@@ -531,6 +533,7 @@ class Probe:
                     run.note = "the play had ended by the end of its window (the menu was back)"
             run.peak_mb = peak_memory_mb(process.pid)
             run.pss_mb = pss_mb(process.pid)
+            run.anon_mb = pss_mb(process.pid, "Pss_Anon")
             process.send_signal(signal.SIGTERM)  # ours ends cleanly on it, and writes its present log
             try:
                 process.wait(DEADLINE)
@@ -589,7 +592,7 @@ class Probe:
                      f" (box waited {run.box_wait:.0f})")
         else:
             start = f"start {run.start:5.0f} ms = exec to first picture" + " " * 19
-        parts = [start] + ([f"PSS {run.pss_mb:.1f} MB"] if run.pss_mb else [])
+        parts = [start] + ([f"PSS {run.pss_mb:.1f} MB (anonymous {run.anon_mb:.1f})"] if run.pss_mb else [])
         for name, phase in run.phases.items():
             p99 = percentile(sorted(phase["gaps"]), 0.99)
             parts.append(f"{name} {phase['cpu']:.3f} CPU-s/s (X {phase['x']:.3f}) {phase['fps']:5.1f} fps "
@@ -607,7 +610,8 @@ class Probe:
             values = [value for value in values if value is not None]
             return statistics.median(values) if values else None
         result = {"runs": len(runs), "start": median(run.start for run in runs),
-                  "peak_mb": median(run.peak_mb for run in runs), "pss_mb": median(run.pss_mb for run in runs)}
+                  "peak_mb": median(run.peak_mb for run in runs), "pss_mb": median(run.pss_mb for run in runs),
+                  "anon_mb": median(run.anon_mb for run in runs)}
         if who in ("windowed", "bare"):
             return result
         if who == "ours":
@@ -702,6 +706,9 @@ class Probe:
             f"ours/peer <= {GOAL_PSS:g}" if peer else "",
             (ours["pss_mb"] <= GOAL_PSS * peer["pss_mb"]) if peer and ours["pss_mb"] and peer["pss_mb"] else None,
             digits=1)
+        # The libraries' pages count in part, shared with whatever else maps them, the machine's
+        # other OpenGL programs included; the anonymous pages are the game's own.
+        row("  of it anonymous, Pss_Anon (MB)", ours["anon_mb"], peer["anon_mb"] if peer else None, digits=1)
         row("peak memory, VmHWM (MB)", ours["peak_mb"], peer["peak_mb"] if peer else None, digits=0)
         widths = [max(len(r[i]) for r in rows + [("figure", "ours", "peer or floor", "ratio", "goal", "")])
                   for i in range(6)]
