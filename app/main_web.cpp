@@ -17,35 +17,41 @@
 #include "platform/web/platform_web.h"
 
 // The settings' folder is the browser's storage (IndexedDB), read in before the settings are.
-// The game writes the file as it does anywhere; every second the page looks whether it changed
-// and stores it then, and once more when the game ends.
-EM_ASYNC_JS(void, keepFolderInBrowser, (const char* folder, const char* file), {
+// The game writes the file as it does anywhere, and every write is stored at once.
+EM_ASYNC_JS(void, keepFolderInBrowser, (const char* folder), {
     const path = UTF8ToString(folder);
-    const settings = UTF8ToString(file);
     FS.mkdirTree(path);
     FS.mount(IDBFS, {}, path);
     await new Promise(done => FS.syncfs(true, done));  // a first visit finds nothing: no fault
-    const changedAt = () => {
-        try {
-            return FS.stat(settings).mtime.getTime();
-        } catch (missing) {
-            return 0;
-        }
-    };
-    let stored = changedAt();
-    Module.tarvennaKeep = () => {
-        const at = changedAt();
-        if (at === stored) return;
-        stored = at;
-        FS.syncfs(false, error => { Module.tarvennaKept = !error; });
-    };
-    setInterval(Module.tarvennaKeep, 1000);
+});
+
+// Every tab of the page shares the storage: a write holds the others off with the browser's Web
+// Lock, reads the file in as they left it, and stores it before it lets them go on. Where there
+// are no Web Locks (a page that is not secure) it only reads in and stores.
+EM_ASYNC_JS(void, takeSettingsFromBrowser, (), {
+    if (navigator.locks) {
+        await new Promise(granted => {
+            navigator.locks.request("tarvenna-settings", () => new Promise(release => {
+                Module.tarvennaRelease = release;
+                granted();
+            }));
+        });
+    }
+    await new Promise(done => FS.syncfs(true, done));
+});
+
+EM_ASYNC_JS(void, giveSettingsToBrowser, (), {
+    await new Promise(done => FS.syncfs(false, error => {
+        Module.tarvennaKept = !error;
+        done();
+    }));
+    if (Module.tarvennaRelease) Module.tarvennaRelease();
+    Module.tarvennaRelease = null;
 });
 
 static std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
 EM_JS(void, tellPageEnded, (int code), {
-    if (Module.tarvennaKeep) Module.tarvennaKeep();
     if (Module.tarvennaEnded) Module.tarvennaEnded(code);
 });
 
@@ -56,11 +62,13 @@ EMSCRIPTEN_KEEPALIVE int webGameState() { return int(gameState); }
 EMSCRIPTEN_KEEPALIVE float webCraftX() { return player.x; }
 EMSCRIPTEN_KEEPALIVE int webKeyHeld(int key) { return key >= 0 && key < keyTableSize && keyDown[key]; }
 EMSCRIPTEN_KEEPALIVE int webSoundOn() { return extras.sound; }
+EMSCRIPTEN_KEEPALIVE int webMusicOn() { return extras.music; }
 }
 
 int main() {
     const std::string settings = settingsPath();
-    if (!settings.empty()) keepFolderInBrowser(folderOf(settings).c_str(), settings.c_str());
+    if (!settings.empty()) keepFolderInBrowser(folderOf(settings).c_str());
+    shareSettings({takeSettingsFromBrowser, giveSettingsToBrowser});
     loadSettings(settings);
     pictureFolder = "/Data";  // where the build packs Data/
     static WebPlatform web;  // outlives main: the page goes on after the game has ended

@@ -469,10 +469,26 @@ static bool moveIntoPlace(const std::string& temporary, const std::string& path,
 // This run's changes over the file as it is now, re-read under the folder's lock: a switch this
 // run did not change keeps what another game may have written since, and the lessons taught in
 // either are kept. False after filling in why; true also when the file is now one to leave alone.
+static SharedSettings sharedThrough;  // what the host shares the file through, beside the folder's lock
+
+// Held for the whole of a write, inside the folder's lock: the other games sharing the file wait.
+class SharedHold {
+public:
+    SharedHold() {
+        if (sharedThrough.take) sharedThrough.take();
+    }
+    ~SharedHold() {
+        if (sharedThrough.give) sharedThrough.give();
+    }
+    SharedHold(const SharedHold&) = delete;
+    SharedHold& operator=(const SharedHold&) = delete;
+};
+
 static bool keepChanges(std::string& why) {
     const std::string folder = folderOf(writtenPath);
     if (!makeFolders(folder, why)) return false;
     const FolderLock lock(folder, LOCK_EX);
+    const SharedHold shared;
     const FileContents now = readSettingsFile(writtenPath);
     if (!replaceable(now.found)) {
         forThisRunOnly = true;
@@ -576,6 +592,8 @@ void loadSettings(const std::string& path, bool classic) {
     readSettings(path, classic);
     if (classic) classicForThisRun();  // whatever was found, or not, at the path
 }
+
+void shareSettings(const SharedSettings& through) { sharedThrough = through; }
 
 void classicForThisRun() {
     forThisRunOnly = true;

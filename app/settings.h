@@ -19,6 +19,16 @@ void loadSettings(const std::string& path, bool classic = false);
 // read but nothing is written: saveSettings does nothing from here on.
 void classicForThisRun();
 
+// Where games share the settings in a way the folder's lock cannot see (a browser's tabs share its
+// storage), the host names what every write takes first and gives back last: take holds the other
+// games off and brings the file in as they left it, give stores it and lets them go on. Either may
+// wait. Unnamed, a write takes the folder's lock alone.
+struct SharedSettings {
+    void (*take)() = nullptr;
+    void (*give)() = nullptr;
+};
+void shareSettings(const SharedSettings& through);
+
 // The loop, when a switch has changed (never once a frame): this run's changes into the
 // remembered file, atomically, over what it holds by then, so that another game's changes
 // meanwhile are kept and the lessons of both joined. A damaged file is kept beside it first

@@ -42,6 +42,7 @@ SCREENS = {MENU: ("menu.tga", MENU_BUTTONS), HELP: ("help.tga", MENU_BUTTON), CO
 KEYS = {  # key, code, keyCode
     "y": ("y", "KeyY", 89), "n": ("n", "KeyN", 78), "h": ("h", "KeyH", 72), "c": ("c", "KeyC", 67),
     "m": ("m", "KeyM", 77), "p": ("p", "KeyP", 80), "d": ("d", "KeyD", 68), "e": ("e", "KeyE", 69),
+    "u": ("u", "KeyU", 85),
     "Enter": ("Enter", "Enter", 13), "Escape": ("Escape", "Escape", 27), "F1": ("F1", "F1", 112),
 }
 
@@ -137,9 +138,12 @@ class Browser:
                                         stderr=subprocess.DEVNULL)
         port_file = os.path.join(self.profile, "DevToolsActivePort")
         wait_for("Chromium's DevTools port", lambda: os.path.exists(port_file) and open(port_file).read().count("\n"))
-        port = int(open(port_file).read().split()[0])
-        targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list"))
-        url = next(t["webSocketDebuggerUrl"] for t in targets if t["type"] == "page")
+        self.port = int(open(port_file).read().split()[0])
+        targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/list"))
+        self.attach(next(t["webSocketDebuggerUrl"] for t in targets if t["type"] == "page"), shots)
+
+    def attach(self, url, shots=None):
+        import websocket
         self.socket = websocket.create_connection(url, suppress_origin=True, timeout=DEADLINE)
         self.next_id = 0
         self.errors = []  # what the page's console and scripts said was wrong
@@ -149,13 +153,23 @@ class Browser:
             self.call(f"{domain}.enable")
         self.call("Emulation.setDeviceMetricsOverride", width=800, height=700, deviceScaleFactor=1, mobile=False)
 
+    def second_tab(self):
+        """Another tab of the same browser, with the same storage, spoken to on its own."""
+        target = self.call("Target.createTarget", url="about:blank")["targetId"]
+        targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/list"))
+        tab = Browser.__new__(Browser)
+        tab.process = None
+        tab.attach(next(t["webSocketDebuggerUrl"] for t in targets if t["id"] == target))
+        return tab
+
     def close(self):
         try:
             self.socket.close()
         finally:
-            self.process.kill()
-            self.process.wait()
-            shutil.rmtree(self.profile, ignore_errors=True)
+            if self.process:
+                self.process.kill()
+                self.process.wait()
+                shutil.rmtree(self.profile, ignore_errors=True)
 
     def note(self, message):
         method, params = message.get("method"), message.get("params", {})
@@ -388,6 +402,31 @@ def settings_kept(browser, url):
         raise Failure("the next visit forgot that the sound was switched off")
 
 
+def two_tabs(browser, url):
+    """Two tabs of the page at once, each switching its own setting: both are kept, the second
+    tab's write taking the first's in rather than writing over it."""
+    start(browser, url)
+    other = browser.second_tab()
+    try:
+        start(other, url)
+        browser.call("Page.bringToFront")  # a tab behind draws no frames, as a player's does not
+        browser.key("n")
+        wait_for("the first tab's sound off", lambda: browser.js("Module._webSoundOn()") == 0)
+        wait_for("the first tab's settings stored", lambda: browser.js("Module.tarvennaKept === true"))
+        other.call("Page.bringToFront")
+        other.key("u")
+        wait_for("the second tab's settings stored", lambda: other.js("Module.tarvennaKept === true"))
+        if other.js("Module._webSoundOn()") != 1:
+            raise Failure("the second tab's own sound switch changed")
+    finally:
+        other.close()
+    browser.call("Page.bringToFront")
+    start(browser, url)
+    kept = browser.js("[Module._webSoundOn(), Module._webMusicOn()]")
+    if kept != [0, 0]:
+        raise Failure(f"after a reload sound and music are {kept}, not both off as the two tabs left them")
+
+
 def escape_ends(browser, url):
     """Escape ends the game: the page says so, and Enter starts a new one."""
     start(browser, url)
@@ -498,7 +537,7 @@ def from_the_zip(browser, url):
 
 
 CASES = [question_and_menu, yes_full_screen, screens, held_key_moves, full_screen_toggle, focus_lost, sound_switch,
-         settings_kept, escape_ends, e_ends, spoiled_picture, controller, from_the_zip]
+         settings_kept, two_tabs, escape_ends, e_ends, spoiled_picture, controller, from_the_zip]
 
 
 def main():
