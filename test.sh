@@ -15,6 +15,9 @@ phase build
 # The web page, for the tests in headless Chromium (tests/web/); it says its files' sizes.
 tools/make-web.sh
 phase web
+# The Windows game, its zip and installer and its unit tests, for the tests under Wine (tests/windows/).
+tools/make-windows.sh --tests
+phase windows
 # A short run of the picture reader's fuzzer; tools/fuzz/run-fuzz.sh SECONDS runs it longer.
 echo "Fuzzing the TGA reader for 10 seconds"
 if ! tools/fuzz/run-fuzz.sh 10 >build-test/fuzz.log 2>&1; then

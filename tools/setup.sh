@@ -8,7 +8,8 @@
 #   --web       building the web page with Emscripten and its tests in Chromium (tools/make-web.sh)
 #   --windows   cross-building the game for Windows and its zip and installer (tools/make-windows.sh),
 #               and running them under Wine in an X server for their tests
-#   --all       everything the tests, the packages and the picture tools use (./test.sh); the default
+#   --all       everything the tests, the packages, the picture tools, the browser and Windows builds
+#               use (./test.sh); the default
 #   --profiling adds perf, valgrind and LLVM's tools for the benchmarks' profiles and fuzz coverage
 #   --list      prints the packages, one a line, and installs nothing
 #
@@ -97,13 +98,13 @@ for argument in "$@"; do
     --drive) chosen=drive; purposes+=(drive) ;;
     --web) chosen=web; purposes+=(web) ;;
     --windows) chosen=windows; purposes+=(windows drive) ;;
-    --all) chosen=all; purposes+=(play package check drive test web) ;;
+    --all) chosen=all; purposes+=(play package check drive test web windows) ;;
     --profiling) purposes+=(profiling) ;;
     --list) listing=1 ;;
     *) usage ;;
   esac
 done
-[ -n "$chosen" ] || { chosen=all; purposes+=(play package check drive test web); }
+[ -n "$chosen" ] || { chosen=all; purposes+=(play package check drive test web windows); }
 declare -A words=([play]="building and playing" [package]="building the Debian packages"
   [drive]="running the game under an X server" [web]="building and testing the web page"
   [windows]="building the game for Windows and testing it under Wine" [all]="building, testing and packaging")
