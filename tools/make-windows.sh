@@ -21,7 +21,7 @@ sdl_version=2.26.5+dfsg-1
 # else Debian's own.
 sdl_mirror=$( { awk '/^URIs:/ { print $2 }' /etc/apt/sources.list.d/*.sources
                 awk '/^deb / { for (i = 2; i <= NF; i++) if ($i ~ /^https?:/) { print $i; break } }' /etc/apt/sources.list
-              } 2>/dev/null | grep -v -e security -e '^$' | head -n 1)
+              } 2>/dev/null | grep -v -e security -e '^$' | head -n 1) || true  # a missing list is no mirror
 sdl_mirror=${sdl_mirror:-http://deb.debian.org/debian}
 sdl_suite=bookworm
 sdl_prefix=$build/sdl/$sdl_version
