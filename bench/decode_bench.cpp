@@ -447,6 +447,11 @@ void freshPages(benchmark::State& state, int index) {
     std::vector<uint8_t> file(picture.fileBytes);
     Timed reader, floor;
     for (auto _ : state) {
+        // Blocks freed earlier in the run, in the heap's middle, would hand the reader warm pages:
+        // their pages go back to the system first, outside the timing.
+        state.PauseTiming();
+        malloc_trim(0);
+        state.ResumeTiming();
         state.SetIterationTime(reader.time([&] {
             TextureImage image;
             if (!readTgaFile(image, picture.path.c_str())) state.SkipWithError("read failed");
