@@ -67,7 +67,10 @@ class Prefix:
                         WINEDEBUG="-all", WINEDLLOVERRIDES=WINE_OFF, WINEARCH="win64",
                         # Mesa's llvmpipe draws on the calling thread: no rasteriser thread per
                         # core to compete for the cores or to be torn down at the process's end.
-                        LP_NUM_THREADS="0")
+                        LP_NUM_THREADS="0",
+                        # Wine's server keeps its socket in a folder of its own under TMPDIR: here,
+                        # so that it goes with the prefix.
+                        TMPDIR=self.folder)
         for name in ("DISPLAY", "SDL_VIDEODRIVER", "XDG_CONFIG_HOME", "XDG_DATA_HOME"):
             self.env.pop(name, None)
         try:
