@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "additions/additions.h"
 #include "app/loop.h"
 #include "assets/textures.h"
 #include "assets/tga.h"
@@ -191,8 +192,11 @@ void present() {
     glFinish();
 }
 
+// The whole picture the loop draws: the design's frame and, over it, the additions' (the HUD's
+// numbers, a flash, a lesson line), as with every addition on.
 void drawPresentedFrame() {
     drawFrame();
+    drawAdditions();
     present();
 }
 
