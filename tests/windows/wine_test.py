@@ -16,7 +16,7 @@ import time
 import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from harness import Display, Failure, wait_for  # noqa: E402
+from harness import Display, Failure, Game, wait_for  # noqa: E402
 from e2e import FIRST_CAPTION, QUESTION, Session, tunnel_shift  # noqa: E402
 
 # Wine's first start of a prefix writes its registry and C: drive; far longer than it takes on
@@ -100,7 +100,7 @@ class Prefix:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-class WineGame:
+class WineGame(Game):
     """A Windows program under Wine on a private display, with what Session asks of a game.
 
     Its status is the one Windows recorded, read by a Windows parent (start /wait), as a player's
@@ -112,26 +112,15 @@ class WineGame:
         env = dict(prefix.env, DISPLAY=display.name)
         self.process = subprocess.Popen([wine_loader(), "start", "/wait", "/unix", *command], cwd=workdir, env=env,
                                         stdout=self.log, stderr=subprocess.STDOUT)
+        self.config = None  # the settings live in the prefix
         display.game = self
 
     def state(self, *_):
         code = self.process.poll()
         return "the game is still running" if code is None else f"the game has ended with exit code {code}"
 
-    def exit_code(self, deadline=WAIT_DEADLINE):
-        try:
-            return self.process.wait(deadline)
-        except subprocess.TimeoutExpired:
-            raise Failure("the game did not end")
-
-    def output(self):
-        self.log.seek(0)
-        return self.log.read().decode(errors="replace")
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
+    def exit_code(self, deadline=WAIT_DEADLINE):  # Wine's own start takes longer than the game's
+        return super().exit_code(deadline)
 
 
 class WineSession(Session):
