@@ -308,12 +308,14 @@ std::string playOnWayland(const Compositor& compositor, const Scenario& run) {
     report += settledWindow(platform) + "\n";
 
     for (int i = 0; i < run.toggles; i++) {
+        // By its id, which SDL never gives again: a new window may well lie where the old one did.
         SDL_Window* before = platform.window();
+        const Uint32 beforeId = SDL_GetWindowID(before);
         postKey(SDL_KEYDOWN, SDLK_F1, before);
         bool toggled = false;
         for (const auto end = Clock::now() + windowDeadline; !toggled && Clock::now() < end;) {
             if (!runPass()) return report + "the loop ended at F1";
-            toggled = platform.window() != before;
+            toggled = platform.window() && SDL_GetWindowID(platform.window()) != beforeId;
         }
         if (!toggled) return report + "F1 made no new window";
         postKey(SDL_KEYUP, SDLK_F1, platform.window());
