@@ -17,7 +17,7 @@ import traceback
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 from harness import Display, Failure, Game, wait_for  # noqa: E402
-from e2e import FIRST_CAPTION, QUESTION, Session, tunnel_shift  # noqa: E402
+from e2e import FIRST_CAPTION, QUESTION, Session, show_game_output, tunnel_shift  # noqa: E402
 
 # Wine's first start of a prefix writes its registry and C: drive; far longer than it takes on
 # an idle machine (5 s), so that only a hang fails it.
@@ -285,10 +285,7 @@ def main():
         CASES[args.case](*(os.path.abspath(path) for path in (args.folder, args.setup, args.units)))
     except Failure as failure:
         print(f"FAILED {args.case}: {failure}")
-        for session in Session.opened:
-            output = session.game.output().strip()
-            if output:
-                print(f"--- the game on {session.display.name} printed:\n{output}")
+        show_game_output()
         return 1
     except Exception:
         traceback.print_exc()
