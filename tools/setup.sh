@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # setup.sh -- installs the Debian packages that one purpose needs, quietly
-# Usage: tools/setup.sh [--play | --package | --drive | --web | --windows | --all] [--profiling] [--list]
+# Usage: tools/setup.sh [--play | --package | --drive | --web | --windows | --fresh | --all] [--profiling] [--list]
 #
 #   --play      building and playing the game (./run.sh)
 #   --package   building the Debian packages and running their build's tests (tools/package/make-package.sh)
@@ -8,6 +8,7 @@
 #   --web       building the web page with Emscripten and its tests in Chromium (tools/make-web.sh)
 #   --windows   cross-building the game for Windows and its zip and installer (tools/make-windows.sh),
 #               and running them under Wine in an X server for their tests
+#   --fresh     making a minimal Debian 12 to run a command in (tools/package/fresh-debian.sh)
 #   --all       everything the tests, the packages, the picture tools, the browser and Windows builds
 #               use (./test.sh); the default
 #   --profiling adds perf, valgrind and LLVM's tools for the benchmarks' profiles and fuzz coverage
@@ -28,7 +29,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # probe that finds it without dpkg:
 #   command:NAME  pkg:MODULE  header:PATH  lib:SONAME  file:GLOB (under /usr)
 #   pymodule:NAME (a module that /usr/bin/python3 imports: the tests and tools run with that one)
-# Purposes, comma-separated: play, package, drive, test, web, windows, profiling; "control" for a package
+# Purposes, comma-separated: play, package, drive, test, web, windows, fresh, profiling; "control" for a package
 # debian/control's Build-Depends names, which says for what.
 table=(
   "build-essential    play,web,windows command:g++ command:make"
@@ -84,12 +85,13 @@ table=(
   "libxfixes3         windows   lib:libXfixes.so.3"
   "libxinerama1       windows   lib:libXinerama.so.1"
   "libxcomposite1     windows   lib:libXcomposite.so.1"
+  "debootstrap        fresh     command:debootstrap"
   "linux-perf         profiling command:perf"
   "valgrind           profiling command:valgrind"
   "llvm               profiling command:llvm-profdata"
 )
 
-usage() { echo "usage: tools/setup.sh [--play | --package | --drive | --web | --windows | --all] [--profiling] [--list]" >&2; exit 2; }
+usage() { echo "usage: tools/setup.sh [--play | --package | --drive | --web | --windows | --fresh | --all] [--profiling] [--list]" >&2; exit 2; }
 purposes=() listing=0 chosen=""
 for argument in "$@"; do
   case $argument in
@@ -98,6 +100,7 @@ for argument in "$@"; do
     --drive) chosen=drive; purposes+=(drive) ;;
     --web) chosen=web; purposes+=(web) ;;
     --windows) chosen=windows; purposes+=(windows drive) ;;
+    --fresh) chosen=fresh; purposes+=(fresh) ;;
     --all) chosen=all; purposes+=(play package check drive test web windows) ;;
     --profiling) purposes+=(profiling) ;;
     --list) listing=1 ;;
@@ -107,7 +110,8 @@ done
 [ -n "$chosen" ] || { chosen=all; purposes+=(play package check drive test web windows); }
 declare -A words=([play]="building and playing" [package]="building the Debian packages"
   [drive]="running the game under an X server" [web]="building and testing the web page"
-  [windows]="building the game for Windows and testing it under Wine" [all]="building, testing and packaging")
+  [windows]="building the game for Windows and testing it under Wine"
+  [fresh]="making a fresh Debian 12" [all]="building, testing and packaging")
 reason=${words[$chosen]}
 [[ " ${purposes[*]} " == *" profiling "* ]] && reason+=", and profiling"
 
