@@ -20,32 +20,126 @@
 #include "platform/signals.h"
 
 constexpr int usageStatus = 2;  // a command line the game does not understand, or cannot follow
-constexpr const char* dataEquals = "--data=";
-constexpr size_t dataEqualsLength = std::char_traits<char>::length(dataEquals);
 
 static const char usage[] =
-    "Usage: tarvenna [--fullscreen | --windowed] [--classic] [--data DIR]\n"
-    "                [--uncapped] [--present-log FILE]\n"
+    "Usage: tarvenna [--fullscreen | --windowed] [--classic] [--data=DIR]\n"
+    "                [--uncapped] [--present-log=FILE]\n"
+    "       tarvenna --help | --version\n"
     "Steer a craft through a tunnel, collect orbs and throw them at viruses.\n"
     "\n"
     "  --fullscreen        start full screen without asking\n"
     "  --windowed          start in a window without asking (of the two, the last wins)\n"
     "  --classic           this run only, the game as first made: silent, the bare HUD,\n"
     "                      none of the additions\n"
-    "  --data DIR          read the ten pictures from DIR instead of the installed ones\n"
+    "  --data=DIR          read the pictures from DIR instead of the installed ones\n"
     "  --uncapped          draw frames as fast as the machine can, even where the display\n"
     "                      shows only some of them\n"
-    "  --present-log FILE  write the time of every presented frame to FILE at the end\n"
-    "  --help              show this and end\n"
-    "  --version           show the version and end\n"
+    "  --present-log=FILE  write the time of every presented frame to FILE at the end\n"
+    "  -h, --help          show this and end\n"
+    "  -V, --version       show the version and end\n"
     "\n"
-    "Without --fullscreen or --windowed the game asks at start whether to run full screen.\n"
+    "A value may also be the next argument (--data DIR), but not an empty one; -- ends the\n"
+    "options. Without --fullscreen or --windowed the game asks at start whether to run full screen.\n"
 #ifdef _WIN32
     "The settings are kept in %APPDATA%\\Tarvenna\\settings.\n";
 #else
     "The settings are kept in ~/.config/tarvenna/settings ($XDG_CONFIG_HOME/tarvenna/ if set).\n"
     "See tarvenna(6).\n";
 #endif
+
+// What the command line asked for.
+struct CommandLine {
+    std::string folder;               // the pictures' folder; empty: found as below
+    const char* presentLog = nullptr;
+    bool uncapped = false;
+    bool classic = false;
+};
+
+enum class Option { FullScreen, Windowed, Classic, Data, Uncapped, PresentLog, Help, Version };
+
+struct OptionName {
+    const char* name;  // after the two dashes
+    char shortName;    // after one dash, or 0; only options without a value have one
+    bool takesValue;
+    Option option;
+};
+
+constexpr OptionName optionNames[] = {
+    {"fullscreen", 0, false, Option::FullScreen}, {"windowed", 0, false, Option::Windowed},
+    {"classic", 0, false, Option::Classic},       {"data", 0, true, Option::Data},
+    {"uncapped", 0, false, Option::Uncapped},     {"present-log", 0, true, Option::PresentLog},
+    {"help", 'h', false, Option::Help},           {"version", 'V', false, Option::Version},
+};
+
+constexpr int goOn = -1;  // the command line read to its end: play
+
+static int usageError(const char* what, const std::string& argument) {
+    std::fprintf(stderr, "tarvenna: %s '%s'\n%s", what, argument.c_str(), usage);
+    return usageStatus;
+}
+
+// Does what one option says; the exit status when it ends the game here (--help, --version).
+static int apply(Option option, const char* value, CommandLine& line) {
+    switch (option) {
+    case Option::FullScreen: startWindow = StartWindow::FullScreen; break;
+    case Option::Windowed: startWindow = StartWindow::Windowed; break;
+    case Option::Classic: line.classic = true; break;
+    case Option::Data: line.folder = value; break;
+    case Option::Uncapped: line.uncapped = true; break;
+    case Option::PresentLog: line.presentLog = value; break;
+    case Option::Help: std::fputs(usage, stdout); return 0;
+    case Option::Version: std::printf("tarvenna %s\n", TARVENNA_VERSION); return 0;
+    }
+    return goOn;
+}
+
+// The options as getopt_long reads them, less its abbreviations and its reordering: --name,
+// --name=VALUE or --name VALUE (the next argument, whatever it begins with, as getopt_long takes
+// it), short forms that may go together (-hV), and -- to end the options. The game takes no other
+// arguments, so anything else, or anything after --, is a usage error, and so is an empty value:
+// --data '' would otherwise read the pictures from the working folder and --data= not. Read in
+// order, so that the first fault, --help or --version ends the reading.
+static int readCommandLine(int argc, char** argv, CommandLine& line) {
+    bool ended = false;  // by --
+    for (int i = 1; i < argc; i++) {
+        const char* argument = argv[i];
+        if (!ended && std::strcmp(argument, "--") == 0) {
+            ended = true;
+            continue;
+        }
+        if (ended || argument[0] != '-' || argument[1] == '\0') return usageError("unexpected argument", argument);
+        if (argument[1] != '-') {
+            for (const char* letter = argument + 1; *letter != '\0'; letter++) {
+                const OptionName* found = nullptr;
+                for (const OptionName& option : optionNames) {
+                    if (option.shortName == *letter) found = &option;
+                }
+                if (!found) return usageError("unknown option", std::string("-") + *letter);
+                const int status = apply(found->option, nullptr, line);
+                if (status != goOn) return status;
+            }
+            continue;
+        }
+        const char* name = argument + 2;
+        const char* equals = std::strchr(name, '=');
+        const size_t length = equals ? size_t(equals - name) : std::strlen(name);
+        const OptionName* found = nullptr;
+        for (const OptionName& option : optionNames) {
+            if (std::strlen(option.name) == length && std::strncmp(option.name, name, length) == 0) found = &option;
+        }
+        if (!found) return usageError("unknown option", argument);
+        const char* value = equals ? equals + 1 : nullptr;
+        if (value && !found->takesValue) return usageError("no value is taken by", std::string("--") + found->name);
+        if (found->takesValue && !value) {
+            if (i + 1 == argc) return usageError("nothing after", argument);
+            value = argv[++i];
+        }
+        if (value && *value == '\0') return usageError("an empty value for", std::string("--") + found->name);
+        const int status = apply(found->option, value, line);
+        if (status != goOn) return status;
+    }
+    return goOn;
+}
 
 static bool isFolder(const std::string& path) {
 #ifdef _WIN32
@@ -75,58 +169,27 @@ static std::string pictureFolderToUse() {
 }
 
 int main(int argc, char** argv) {
-    static std::string folder;  // pictureFolder points into it for the whole run
-    bool uncapped = false;
-    bool classic = false;
-    const char* presentLog = nullptr;
+    static CommandLine line;  // pictureFolder points into its folder for the whole run
 #ifdef _WIN32
     useStartingConsole();  // a windowed program: --help and --version go to the console it came from
 #endif
-    for (int i = 1; i < argc; i++) {
-        const char* option = argv[i];
-        if (std::strcmp(option, "--help") == 0) {
-            std::fputs(usage, stdout);
-            return 0;
-        }
-        if (std::strcmp(option, "--version") == 0) {
-            std::printf("tarvenna %s\n", TARVENNA_VERSION);
-            return 0;
-        }
-        if (std::strcmp(option, "--data") == 0 && i + 1 < argc) {
-            folder = argv[++i];
-        } else if (std::strncmp(option, dataEquals, dataEqualsLength) == 0 && option[dataEqualsLength] != '\0') {
-            folder = option + dataEqualsLength;
-        } else if (std::strcmp(option, "--fullscreen") == 0) {
-            startWindow = StartWindow::FullScreen;
-        } else if (std::strcmp(option, "--windowed") == 0) {
-            startWindow = StartWindow::Windowed;
-        } else if (std::strcmp(option, "--classic") == 0) {
-            classic = true;
-        } else if (std::strcmp(option, "--uncapped") == 0) {
-            uncapped = true;
-        } else if (std::strcmp(option, "--present-log") == 0 && i + 1 < argc) {
-            presentLog = argv[++i];
-        } else {
-            const bool noValue = std::strcmp(option, "--data") == 0 || std::strcmp(option, "--present-log") == 0;
-            std::fprintf(stderr, "tarvenna: %s '%s'\n%s", noValue ? "nothing after" : "unknown option", option, usage);
-            return usageStatus;
-        }
-    }
+    const int status = readCommandLine(argc, argv, line);
+    if (status != goOn) return status;
 
     // Before any window, so that a log the game could not write, or that could hold up its end,
     // is refused at once rather than found out when the player has played; after --help and
     // --version, which touch no file.
-    if (presentLog && !SdlPlatform::logPresentsTo(presentLog)) return usageStatus;
+    if (line.presentLog && !SdlPlatform::logPresentsTo(line.presentLog)) return usageStatus;
 
     // After --help and --version, which leave the file alone; --classic then wins over it for this run.
-    loadSettings(settingsPath(), classic);
+    loadSettings(settingsPath(), line.classic);
 
     // Ending signals are the game's own, so that they close it cleanly, also while a box is up.
     endOnSignals();
-    if (folder.empty()) folder = pictureFolderToUse();
-    pictureFolder = folder.c_str();
+    if (line.folder.empty()) line.folder = pictureFolderToUse();
+    pictureFolder = line.folder.c_str();
     SdlPlatform sdl;
-    sdl.setPacing(!uncapped);
+    sdl.setPacing(!line.uncapped);
     platform = &sdl;
     return runGame();
 }

@@ -35,6 +35,7 @@ PACKAGE_OF = {  # the Debian package of each command the checks run
     "desktop-file-validate": "desktop-file-utils",
     "appstreamcli": "appstream",
     "man": "man-db",
+    "mandoc": "mandoc",
     "rsvg-convert": "librsvg2-bin",
 }
 # The sources whose message boxes and window titles the manual must list, and the code that
@@ -102,6 +103,9 @@ class Validators(unittest.TestCase):
                     env["MANWIDTH"] = width
                 result = run(self, ["man", "--warnings", "-l", MANUAL], env=env)
                 self.assertEqual((result.returncode, result.stderr), (0, ""))
+        # mandoc's lint, down to its style notes (lines over 80 bytes, empty link blocks, ...).
+        result = run(self, ["mandoc", "-Tlint", "-Wstyle", MANUAL])
+        self.assertEqual((result.returncode, result.stdout + result.stderr), (0, ""))
 
     def test_manualListsEveryMessageAsShown(self):
         env = dict(os.environ, MANWIDTH="300", LC_ALL="C.UTF-8")
@@ -156,11 +160,12 @@ class Papers(unittest.TestCase):
 
     def test_theManualDescribesEveryOptionOfTheGamesUsage(self):
         usage = re.search(r"usage\[\] =(.*?);", read(MAIN), re.S).group(1)
-        options = re.findall(r'"\s+(--[a-z-]+)', usage)
-        self.assertIn("--data", options)
-        for option in options:
+        options = re.findall(r'"\s+(-\w, )?(--[a-z-]+)', usage)
+        self.assertIn(("", "--data"), options)
+        self.assertIn(("-h, ", "--help"), options)
+        for short, option in options:
             with self.subTest(option=option):
-                self.assertRegex(self.sections["OPTIONS"], rf"(?m)^\s+{option}\b")
+                self.assertRegex(self.sections["OPTIONS"], rf"(?m)^\s+{short}{option}\b")
                 self.assertIn(option, self.sections["SYNOPSIS"])
 
     def test_everyExitStatusIsDescribed(self):

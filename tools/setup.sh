@@ -66,6 +66,8 @@ table=(
   "desktop-file-utils test      command:desktop-file-validate"
   "appstream          test      command:appstreamcli"
   "man-db             test      command:man"
+  "mandoc             test      command:mandoc"
+  "autopkgtest        test      file:share/autopkgtest/lib/testdesc.py"
   "python3-pil        test,web  pymodule:PIL"
   "weston             test      command:weston"
   "emscripten         web       command:emcc command:emcmake"

@@ -29,20 +29,56 @@ USAGE = "Usage: tarvenna"
 SETTINGS = os.path.join("tarvenna", "settings")  # under XDG_CONFIG_HOME
 DAMAGED = "sound = maybe\n"
 
-# Options that answer and end without a game or a display: the arguments, the exit status, and how
-# stdout and stderr must begin ("" : nothing at all). Each runs beside a damaged settings file,
-# which must be neither read (a line on stderr would say so) nor written.
+# Command lines that answer and end without a game or a display: the arguments, the exit status,
+# and how stdout and stderr must begin ("" : nothing at all). Each runs beside a damaged settings
+# file, which must be neither read (a line on stderr would say so) nor written. The options are
+# read in order, and the first that ends the game (an answer, a fault) ends the reading.
+def refused(what, argument):
+    return f"tarvenna: {what} '{argument}'\n" + USAGE
+
+
 ANSWERS = [
     (["--help"], 0, USAGE, ""),
+    (["-h"], 0, USAGE, ""),
     (["--version"], 0, f"tarvenna {VERSION}\n", ""),
+    (["-V"], 0, f"tarvenna {VERSION}\n", ""),
+    (["-hV"], 0, USAGE, ""),
+    (["-Vh"], 0, f"tarvenna {VERSION}\n", ""),
     (["--classic", "--windowed", "--help"], 0, USAGE, ""),
-    (["--bogus"], 2, "", "tarvenna: unknown option '--bogus'\n" + USAGE),
-    (["--windowed", "--fullscreens"], 2, "", "tarvenna: unknown option '--fullscreens'\n" + USAGE),
-    (["--data"], 2, "", "tarvenna: nothing after '--data'\n" + USAGE),
-    (["--present-log"], 2, "", "tarvenna: nothing after '--present-log'\n" + USAGE),
+    (["--data=elsewhere", "--present-log", "presents", "-V"], 0, f"tarvenna {VERSION}\n", ""),
+    (["--bogus"], 2, "", refused("unknown option", "--bogus")),
+    (["--bogus=3"], 2, "", refused("unknown option", "--bogus=3")),
+    (["--windowed", "--fullscreens"], 2, "", refused("unknown option", "--fullscreens")),
+    (["--full"], 2, "", refused("unknown option", "--full")),  # no abbreviations
+    (["-x", "-h"], 2, "", refused("unknown option", "-x")),
+    (["-hx"], 0, USAGE, ""),
+    (["play"], 2, "", refused("unexpected argument", "play")),
+    (["-"], 2, "", refused("unexpected argument", "-")),
+    (["--", "--help"], 2, "", refused("unexpected argument", "--help")),
+    (["--windowed", "--", "-V"], 2, "", refused("unexpected argument", "-V")),
+    (["--help=yes"], 2, "", refused("no value is taken by", "--help")),
+    (["--windowed="], 2, "", refused("no value is taken by", "--windowed")),
+    (["--data"], 2, "", refused("nothing after", "--data")),
+    (["--present-log"], 2, "", refused("nothing after", "--present-log")),
+    (["--data", ""], 2, "", refused("an empty value for", "--data")),
+    (["--data="], 2, "", refused("an empty value for", "--data")),
+    (["--present-log", ""], 2, "", refused("an empty value for", "--present-log")),
+    (["--present-log="], 2, "", refused("an empty value for", "--present-log")),
+    (["--windowed", "--data=", "--help"], 2, "", refused("an empty value for", "--data")),
 ]
 
-
+# Command lines the game takes and plays with: it reads the settings (the damaged file's line) and
+# goes on to make its window, which it cannot without a display (status 1). {folder} is a scratch
+# folder. A value is the next argument whatever it begins with, as getopt_long takes it.
+NO_DISPLAY = "ERROR: Failed To Register The Window Class."
+TAKEN = [
+    ["--"],
+    ["--windowed", "--"],
+    ["--windowed", "--data={folder}", "--uncapped", "--classic"],
+    ["--windowed", "--data", "--help"],
+    ["--fullscreen", "--present-log={folder}/presents", "--windowed"],
+    ["--windowed", "--present-log", "{folder}/presents", "--"],
+]
 
 def fifo(folder, held):
     path = os.path.join(folder, "presents")
@@ -112,6 +148,7 @@ def answering(binary, check):
     env.pop("WAYLAND_DISPLAY", None)
 
     def run(args):
+        args = [argument.format(folder=folder) for argument in args]
         command = "tarvenna " + " ".join(args)
         try:
             result = subprocess.run([binary, *args], env=env, capture_output=True, text=True, timeout=DEADLINE)
@@ -136,6 +173,11 @@ def answers(binary):
                     raise Failure(f"{command}: {stream} is {said[:120]!r}, not {want[:120]!r}...")
             if result.returncode != status:
                 raise Failure(f"{command}: exit {result.returncode}, not {status}")
+        for args in TAKEN:
+            command, result = run(args)
+            if result.returncode != 1 or result.stdout or NO_DISPLAY not in result.stderr or USAGE in result.stderr:
+                raise Failure(f"{command}: exit {result.returncode}, stdout {result.stdout[:120]!r}, stderr "
+                              f"{result.stderr[:400]!r}; not taken and played until the window could not be made")
     answering(binary, check)
 
 
@@ -152,14 +194,16 @@ def present_log_refused(binary):
                     print(f"skipped {name}: this user may write there all the same")
                     continue
                 before = sorted(os.listdir(scratch))
-                command, result = run(["--present-log", path])
-                said = result.stderr.splitlines()
-                if result.returncode != 2 or result.stdout or len(said) != 1 or \
-                        not said[0].startswith("tarvenna: ") or path not in said[0]:
-                    raise Failure(f"{command} ({name}): exit {result.returncode}, stdout {result.stdout[:120]!r}, "
-                                  f"stderr {result.stderr[:240]!r}; not 2 and one line about {path}")
-                if sorted(os.listdir(scratch)) != before:
-                    raise Failure(f"{command} ({name}) left {sorted(os.listdir(scratch))} in its folder, not {before}")
+                for args in (["--present-log", path], [f"--present-log={path}"]):
+                    command, result = run(args)
+                    said = result.stderr.splitlines()
+                    if result.returncode != 2 or result.stdout or len(said) != 1 or \
+                            not said[0].startswith("tarvenna: ") or path not in said[0]:
+                        raise Failure(f"{command} ({name}): exit {result.returncode}, stdout {result.stdout[:120]!r}, "
+                                      f"stderr {result.stderr[:240]!r}; not 2 and one line about {path}")
+                    if sorted(os.listdir(scratch)) != before:
+                        raise Failure(f"{command} ({name}) left {sorted(os.listdir(scratch))} in its folder, "
+                                      f"not {before}")
             finally:
                 for descriptor in held:
                     os.close(descriptor)
