@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# test-package.sh -- the Debian packages on a system they have never been on: built, installed as a
-# player would, started from the menu, and purged without a trace
+# test-package.sh -- the Debian packages on a system they have never been on: built, installed and
+# tested as Debian tests them, and what those tests cannot see: the libraries the running game
+# maps, and a purge without a trace
 #
-#   ../shared/tools/fresh-debian tools/package/test-package.sh [--no-piuparts]   (as root, on a system to throw away)
+#   tools/package/fresh-debian.sh tools/package/test-package.sh [--no-piuparts]   (as root, on a system to throw away)
 #
-# It builds the packages with tools/package/make-package.sh and has piuparts install and purge them in a
-# minimal Debian 12 that debootstrap makes. Then it purges every package the build and piuparts
-# installed, so that the game must bring all it needs itself. It installs tarvenna, tarvenna-data
-# and tarvenna-dbgsym with apt, without recommends, so that Depends alone must suffice, and before
-# anything else is installed checks that the libraries SDL opens at run time to draw with OpenGL
-# on X11 are there. Then it installs an X server and what drives the game (tools/setup.sh
-# --drive), starts the game as its menu entry does, as a player from the home folder, sees the
-# menu, checks that every library the running game has mapped came with the packages, and quits
-# with Escape (exit status 0). Last it purges the three packages and checks that none of their
-# files is left.
+# It builds the packages with tools/package/make-package.sh, has piuparts install and purge them in
+# a minimal Debian 12 that debootstrap makes, and runs their autopkgtest (debian/tests/) with
+# autopkgtest's null runner, on this system. Then it purges every package the build, piuparts and
+# autopkgtest installed, so that the game must bring all it needs itself. It installs tarvenna,
+# tarvenna-data and tarvenna-dbgsym with apt, without recommends, so that Depends alone must
+# suffice, and before anything else is installed checks that the libraries SDL opens at run time to
+# draw with OpenGL on X11 are there. Then it installs an X server and what drives the game
+# (tools/setup.sh --drive), starts the game as its menu entry does, sees the menu, checks that every
+# library the running game has mapped came with the packages, and quits with Escape. Last it
+# purges the three packages and checks that none of their files is left.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 [ "$(id -u)" -eq 0 ] || { echo "test-package: run it as root on a system you can throw away"; exit 2; }
@@ -62,7 +63,18 @@ if [ $piuparts -eq 1 ]; then
   rm -rf "$base"
 fi
 
-echo "test-package: removing what the build and piuparts installed"
+echo "test-package: autopkgtest: debian/tests/ on the packages, with the null runner"
+quietly apt-get install -y --no-install-recommends autopkgtest
+results=$(mktemp -d)
+if ! autopkgtest --output-dir "$results/out" build-deb/tarvenna_*.changes -- null >>"$log" 2>&1; then
+  sed 's/^/  /' "$results/out/summary" 2>/dev/null || tail -n 20 "$log" | sed 's/^/  /'
+  echo "test-package: autopkgtest failed; its whole output is in $log"
+  exit 1
+fi
+sed 's/^/  /' "$results/out/summary"
+rm -rf "$results"
+
+echo "test-package: removing what the build, piuparts and autopkgtest installed"
 mapfile -t added < <(comm -13 "$before" <(installed))
 [ ${#added[@]} -eq 0 ] || quietly apt-get purge -y "${added[@]}"
 quietly apt-get autoremove --purge -y
@@ -92,13 +104,9 @@ mapfile -t files < <(for package in "${packages[@]}"; do dpkg -L "$package"; don
 
 tools/setup.sh --drive
 
-# A player, whose menu starts "Exec" from the home folder with a login shell's PATH; the home folder
-# holds a Data/ of empty pictures, which the installed game must not read.
+# A player, whose menu starts "Exec" from the home folder with a login shell's PATH.
 useradd --create-home --shell /bin/bash player
 home=/home/player
-mkdir "$home/Data"
-for picture in /usr/share/games/tarvenna/Data/*; do : >"$home/Data/$(basename "$picture")"; done
-chown -R player: "$home/Data"
 # The end-to-end driver, readable by the player, comparing the screen with the installed pictures.
 driver=$(mktemp -d)
 mkdir -p "$driver/tests"
@@ -134,8 +142,7 @@ except Failure as failure:
     print(f"test-package: the game did not start and end as it should: {failure}")
     e2e.show_game_output()
     sys.exit(1)
-print(f"test-package: the menu was drawn from the installed pictures, {len(libraries)} libraries mapped, "
-      "and Escape ended the game with status 0")
+print(f"test-package: the menu was drawn, {len(libraries)} libraries mapped, and Escape ended the game")
 EOF
 
 # Every library the game had mapped at the menu came with the packages, not with the X server.
