@@ -44,6 +44,7 @@ if [ $new_base -eq 1 ] || [ ! -s "$base" ]; then
 fi
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/fresh-debian.XXXXXX")
+chmod 755 "$root"  # a system's / is open to all: apt's own user and a player need it so
 # The mounts live in a mount namespace of their own and go with it; whatever is left mounted by
 # then is let go of before the folder is removed, which never crosses into another file system.
 cleanup() {
