@@ -20,6 +20,7 @@ METAINFO = os.path.join(DESKTOP, "org.tarvenna.Tarvenna.metainfo.xml")
 MANUAL = os.path.join(DESKTOP, "tarvenna.6")
 CONTROL = os.path.join(REPO, "debian", "control")
 CHANGELOG = os.path.join(REPO, "debian", "changelog")
+UPSTREAM_METADATA = os.path.join(REPO, "debian", "upstream", "metadata")
 MAIN = os.path.join(REPO, "app", "main.cpp")
 MANUAL_SECTIONS = ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "CONTROLLERS", "FILES", "MESSAGES",
                    "SIGNALS", "ENVIRONMENT", "EXIT STATUS", "BUGS", "AUTHOR")
@@ -187,6 +188,22 @@ class Papers(unittest.TestCase):
         tracker = metainfo.find("url[@type='bugtracker']").text
         self.assertIn(tracker, self.sections["BUGS"])
         self.assertTrue(metainfo.find("url[@type='vcs-browser']").text.startswith("https://"))
+
+    def test_theUpstreamAddressesAreTheSameEverywhere(self):
+        metainfo = ET.parse(METAINFO).getroot()
+        control = dict(re.findall(r"(?m)^([A-Z][\w-]*): (\S+)$", read(CONTROL).split("\n\n")[0]))
+        metadata = dict(re.findall(r"(?m)^([A-Z][\w-]*): (\S+)$", read(UPSTREAM_METADATA)))
+        pairs = {  # the field of debian/upstream/metadata, and what else names the same address
+            "Bug-Database": metainfo.find("url[@type='bugtracker']").text,
+            "Repository": control["Vcs-Git"],
+            "Repository-Browse": control["Vcs-Browser"],
+            "Documentation": metainfo.find("url[@type='homepage']").text,
+        }
+        self.assertEqual(control["Vcs-Browser"], metainfo.find("url[@type='vcs-browser']").text)
+        self.assertEqual(control["Homepage"], metainfo.find("url[@type='homepage']").text)
+        for field, address in pairs.items():
+            with self.subTest(field=field):
+                self.assertEqual(metadata.get(field), address)
 
     def test_thePapersSpeakOfControllersAndSound(self):
         metainfo = ET.parse(METAINFO).getroot()

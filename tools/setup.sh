@@ -68,6 +68,8 @@ table=(
   "man-db             test      command:man"
   "mandoc             test      command:mandoc"
   "autopkgtest        test      file:share/autopkgtest/lib/testdesc.py"
+  "git                test      command:git"
+  "xz-utils           test      command:xz"
   "python3-pil        test,web  pymodule:PIL"
   "weston             test      command:weston"
   "emscripten         web       command:emcc command:emcmake"
