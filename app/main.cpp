@@ -150,7 +150,7 @@ static bool isFolder(const std::string& path) {
 #endif
 }
 
-// The folder of the ten pictures, named once for the whole run. An installed game reads the
+// The folder of the pictures, named once for the whole run. An installed game reads the
 // pictures installed beside it (share/tarvenna beside bin/, or share/games/tarvenna beside games/,
 // so that a moved installation works) whatever folder it was started from: a menu starts it in
 // the home folder, which may hold a Data/ of something else. A game built but not installed reads

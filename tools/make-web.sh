@@ -33,7 +33,7 @@ fi
 
 version=$(sed -n 's/^project(tarvenna VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
 zip=$build/tarvenna-web-$version.zip
-rm -f "$zip"
+rm -f "$build"/tarvenna-web-*.zip  # an earlier version's too: the page's one zip is this one
 # index.html at the zip's root, as game sites that take HTML5 uploads expect it, and the same
 # bytes whatever the files' times.
 (cd "$build/page" &&
