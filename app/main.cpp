@@ -38,8 +38,9 @@ static const char usage[] =
     "  -h, --help          show this and end\n"
     "  -V, --version       show the version and end\n"
     "\n"
-    "A value may also be the next argument (--data DIR), but not an empty one; -- ends the\n"
-    "options. Without --fullscreen or --windowed the game asks at start whether to run full screen.\n"
+    "A value may also be the next argument (--data DIR), never an empty one, and --\n"
+    "ends the options. Without --fullscreen or --windowed the game asks at start\n"
+    "whether to run full screen.\n"
 #ifdef _WIN32
     "The settings are kept in %APPDATA%\\Tarvenna\\settings.\n";
 #else
