@@ -67,7 +67,10 @@ void afterFramePass(bool wasPlaying) {
     pointerAfterFrame();
 }
 
-void additionsFocusLost() { pauseForFocusLoss(); }
+void additionsFocusLost() {
+    pauseForFocusLoss();
+    pointerFocusLost();
+}
 
 void additionsPointer(const PlatformEvent& event, int clientWidth, int clientHeight) {
     pointerInput(event.type, event.pointer, event.touch, framePointOf(event.x, event.y, clientWidth, clientHeight));

@@ -23,7 +23,7 @@ void beforeRules();             // not while play is held still
 void afterRules(float dt);      // the rules' step of dt is done; its sounds are still queued
 void afterFramePass(bool wasPlaying);  // every frame pass, held still or not: the pause and switch keys
 
-// The window lost the keyboard: play pauses, if the player wants that.
+// The window lost the keyboard: play pauses, if the player wants that, and fingers let go.
 void additionsFocusLost();
 
 // A finger or the mouse (PointerDown, PointerMove, PointerUp) on a client area of that size: a

@@ -232,6 +232,11 @@ void pointerForNewWindow() {
     for (Finger& finger : fingers) finger.pressedKey = noKey;
 }
 
+void pointerFocusLost() {
+    for (Finger& finger : fingers) finger = Finger{};
+    reportHolds();
+}
+
 void forgetPointers() {
     controlsShown = drawnShown = false;
     for (Finger& finger : fingers) finger = Finger{};

@@ -30,6 +30,7 @@ void keysOrPadUsed();  // a key or a controller went down: the controls and draw
 // paused too) and it is on the control.
 void pointerAfterFrame();
 void pointerForNewWindow();  // a press begun over the old window's screen taps nothing
+void pointerFocusLost();     // every finger lets go: one lifted meanwhile may never say so
 
 bool takePointerKey(PointerKey& change);  // additions/additions.h
 

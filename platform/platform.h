@@ -84,6 +84,7 @@ class EventQueue {
 public:
     bool empty() const { return count_ == 0; }
     bool full() const { return count_ == room; }
+    int count() const { return count_; }
     bool push(const PlatformEvent& event) {  // false, and the event is lost, when full
         if (full()) return false;
         events_[(first_ + count_) % room] = event;

@@ -177,8 +177,9 @@ TEST_F(Pointer, aTapOnThePauseInsideOneFrameIsSeenOnceAndTheMouseDoesNotTouchThe
 }
 
 // A key or a controller takes the controls away and lets go of what they held; a new touch
-// brings them back. Play left behind lets go too, and play come again waits for a new touch.
-TEST_F(Pointer, aKeyOrAControllerOrTheEndOfPlayLetsGoOfTheControls) {
+// brings them back. A window that loses the focus lets go, as the lift may never come; play
+// left behind lets go too, and play come again waits for a new touch.
+TEST_F(Pointer, aKeyAControllerALostFocusOrTheEndOfPlayLetsGoOfTheControls) {
     startPlaying();
     const TouchCircle stick = at(TouchControl::Stick), brake = at(TouchControl::Brake);
     down(stick.x, stick.y);
@@ -204,6 +205,15 @@ TEST_F(Pointer, aKeyOrAControllerOrTheEndOfPlayLetsGoOfTheControls) {
     EXPECT_FALSE(keyDown[keyS]);
     EXPECT_FALSE(touchControlsShown());
     game.headless().queueEvent(padEvent(EventType::PadUp, 1, PadButton::Back));
+    up(brake.x, brake.y, true, secondFinger);
+
+    down(brake.x, brake.y, true, secondFinger);
+    game.frames(1);
+    ASSERT_TRUE(keyDown[keyS]);
+    game.headless().queueEvent({EventType::FocusLost});
+    game.frames(1);
+    EXPECT_FALSE(keyDown[keyS]);
+    EXPECT_TRUE(touchControlsShown()) << "still the player's way to play";
     up(brake.x, brake.y, true, secondFinger);
 
     down(brake.x, brake.y);

@@ -124,6 +124,9 @@ static bool mouseHeld = false;  // its left button went down on the canvas and h
 // The page scales the canvas to the tab, and to the screen in full screen: a point in its CSS
 // pixels is one in its own.
 static void queuePointer(WebPlatform* web, EventType type, int64_t pointer, bool touch, long cssX, long cssY) {
+    // Ten fingers moving fill the queue fastest: a move, which the next one makes stale, gives
+    // way to the lifts and the keys, which no later event makes good.
+    if (type == EventType::PointerMove && !web->roomForMoves()) return;
     double shownWidth = 0.0, shownHeight = 0.0;
     int drawnWidth = 0, drawnHeight = 0;
     emscripten_get_element_css_size(canvasTarget, &shownWidth, &shownHeight);
