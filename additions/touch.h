@@ -37,11 +37,11 @@ bool takePointerKey(PointerKey& change);  // additions/additions.h
 bool touchControlsShown();  // in play, once a finger touched, until a key or controller
 bool drawnTargetsShown();   // the screens' drawn targets: once the pointer pressed, until a key or controller
 
-// The controls in play, or the drawn targets of the screen up; over the finished picture, in
-// the frame (the model-view current and set up for it).
+// The controls in play, or the drawn targets of the screen up, over the finished picture in the
+// frame's own view, as the overlays are: the model-view is left as it was found.
 void drawPointerShapes();
 
-// The controls' places in the frame, for tests and the pictures' checks.
+// The controls' places in the frame, as the drawing and the tests read them.
 enum class TouchControl : uint8_t { Stick, Stroke, Brake, Throw, Pause, Count };
 struct TouchCircle {
     float x, y;  // the centre, from the frame's top left
