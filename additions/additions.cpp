@@ -7,6 +7,7 @@
 #include "additions/lessons.h"
 #include "additions/overlays.h"
 #include "additions/pause.h"
+#include "additions/touch.h"
 #include "assets/music.h"
 #include "assets/sound_effects.h"
 #include "flow/states.h"
@@ -23,13 +24,16 @@ void additionsForNewWindow() {
     forgetPause();
     forgetFeel();
     forgetLessons();
+    pointerForNewWindow();
     if (extras.additions()) loadCaptions();
 }
 
 bool playHeldStill() { return gamePaused(); }
 
 void drawAdditions() {
-    if (extras.additions()) drawOverlays();
+    if (!extras.additions()) return;
+    drawOverlays();
+    drawPointerShapes();
 }
 
 // The sounds are made once the first frame is up, so that they never make the game start later:
@@ -60,9 +64,19 @@ static void switchSoundOnKeys() {
 void afterFramePass(bool wasPlaying) {
     updatePause(wasPlaying);
     if (extras.additions()) switchSoundOnKeys();
+    pointerAfterFrame();
 }
 
-void additionsFocusLost() { pauseForFocusLoss(); }
+void additionsFocusLost() {
+    pauseForFocusLoss();
+    pointerFocusLost();
+}
+
+void additionsPointer(const PlatformEvent& event, int clientWidth, int clientHeight) {
+    pointerInput(event.type, event.pointer, event.touch, framePointOf(event.x, event.y, clientWidth, clientHeight));
+}
+
+void additionsKeyOrPad() { keysOrPadUsed(); }
 
 // The menu's tune on the screens before play, play's tune from there on.
 SoundClip tuneToPlay() {

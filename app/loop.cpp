@@ -145,6 +145,7 @@ bool runPass() {
         handOnRumble();
     }
     afterFramePass(wasPlaying);
+    handOnPointerKeys();
     handOnSwitchAndTune();
     if (gameState != GameState::Playing) keepSettings();
     playReportedSounds();

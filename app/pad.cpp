@@ -1,6 +1,7 @@
 // pad.cpp -- which key each held controller button set, and the flags they hold down
 #include "app/pad.h"
 
+#include "additions/additions.h"
 #include "additions/extras.h"
 #include "flow/states.h"
 #include "platform/keys.h"
@@ -18,6 +19,7 @@ struct PadHold {
 static PadHold holds[holdRoom];
 static int holdCount = 0;
 static bool keyboardHolds[keyTableSize] = {};
+static bool pointerHolds[keyTableSize] = {};
 // A press no frame has seen yet: its release waits for one, so that a tap shorter than a frame
 // (a script's, a remote desktop's, a slow machine's) is seen down once rather than not at all.
 static bool pressUnseen[keyTableSize] = {};
@@ -43,7 +45,7 @@ static void press(int key) {
 
 // The flag goes once nothing holds the key, or after the next frame if none has seen it down.
 static void releaseUnlessHeld(int key) {
-    if (padHolds(key) || keyboardHolds[key]) return;
+    if (padHolds(key) || keyboardHolds[key] || pointerHolds[key]) return;
     if (pressUnseen[key]) releaseDue[key] = true;
     else keyDown[key] = false;
 }
@@ -67,6 +69,15 @@ void keyboardPressed(int key) {
 void keyboardReleased(int key) {
     keyboardHolds[key] = false;
     releaseUnlessHeld(key);
+}
+
+void handOnPointerKeys() {
+    for (PointerKey change; takePointerKey(change);) {
+        if (change.key < 0 || change.key >= keyTableSize) continue;
+        pointerHolds[change.key] = change.down;
+        if (change.down) press(change.key);
+        else releaseUnlessHeld(change.key);
+    }
 }
 
 // The key a button stands for in this state, or -1 where it does nothing there.
@@ -118,5 +129,6 @@ void keysSeenByFrame() {
 
 void forgetPadHolds() {
     holdCount = 0;
-    for (int key = 0; key < keyTableSize; key++) keyboardHolds[key] = pressUnseen[key] = releaseDue[key] = false;
+    for (int key = 0; key < keyTableSize; key++)
+        keyboardHolds[key] = pointerHolds[key] = pressUnseen[key] = releaseDue[key] = false;
 }

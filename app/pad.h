@@ -14,6 +14,10 @@
 void keyboardPressed(int key);
 void keyboardReleased(int key);
 
+// The pointer is one more holder: the presses and releases the additions report for it
+// (additions/additions.h takePointerKey), all of them, in order.
+void handOnPointerKeys();
+
 void padPressed(int pad, PadButton button);
 void padReleased(int pad, PadButton button);
 void padGone(int pad);  // every key that pad held is let go
@@ -22,6 +26,6 @@ void padGone(int pad);  // every key that pad held is let go
 // that pass saw it down goes up now.
 void keysSeenByFrame();
 
-// Nothing held any more by a pad or the keyboard, and no flag touched: for a game started afresh
-// in the same process.
+// Nothing held any more by a pad, the keyboard or the pointer, and no flag touched: for a game
+// started afresh in the same process.
 void forgetPadHolds();

@@ -17,6 +17,8 @@ static bool windowHeld = false;
 static bool deviceContextHeld = false;
 static bool renderContextHeld = false;
 static bool contextCurrent = false;  // size events before the context exists leave the view alone
+static int clientWidth = 0;  // the view's, over which the frame is drawn and the pointer points
+static int clientHeight = 0;
 
 constexpr const char* shutdownCaption = "SHUTDOWN ERROR";
 constexpr unsigned failureStyle = MessageOk | MessageIconExclamation;
@@ -104,6 +106,7 @@ void windowProc(const PlatformEvent& event) {
     switch (event.type) {
     case EventType::KeyDown:
         if (event.key >= 0 && event.key < keyTableSize) keyboardPressed(event.key);
+        additionsKeyOrPad();
         break;
     case EventType::KeyUp:
         if (event.key >= 0 && event.key < keyTableSize) keyboardReleased(event.key);
@@ -115,11 +118,20 @@ void windowProc(const PlatformEvent& event) {
         break;
     case EventType::CloseRequested: platform->postQuit(0); break;
     case EventType::Quit: break;  // the main loop takes it before it gets here
-    case EventType::PadDown: padPressed(event.pad, event.button); break;
+    case EventType::PadDown:
+        padPressed(event.pad, event.button);
+        additionsKeyOrPad();
+        break;
     case EventType::PadUp: padReleased(event.pad, event.button); break;
     case EventType::PadGone: padGone(event.pad); break;
     case EventType::FocusLost: additionsFocusLost(); break;
     case EventType::FocusGained: break;  // a paused game waits for the player's key
+    case EventType::PointerDown:
+    case EventType::PointerMove:
+    case EventType::PointerUp:
+        additionsPointer(event, clientWidth, clientHeight);
+        handOnPointerKeys();
+        break;
     }
 }
 
@@ -129,6 +141,8 @@ constexpr double farPlane = 100.0;
 
 void resizeView(int width, int height) {
     if (height == 0) height = 1;
+    clientWidth = width;
+    clientHeight = height;
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

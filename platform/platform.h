@@ -27,7 +27,16 @@ enum class EventType {
     PadGone,         // pad: the controller was unplugged or closed; whatever it held is let go
     FocusLost,       // the window no longer has the keyboard
     FocusGained,
+    // pointer, x, y, touch: the mouse's left button or a finger, at (x, y) in client pixels from
+    // the client area's top left. A finger keeps its pointer id from its down to its up; the
+    // mouse's is mousePointer. Moves come for a finger, and for the mouse only while its button
+    // is held: nothing the game does follows a mouse that only hovers.
+    PointerDown,
+    PointerMove,
+    PointerUp,
 };
+
+constexpr int64_t mousePointer = -1;  // fingers are told apart from the mouse by touch, not by id
 
 // A controller's inputs as the game sees them, by place on the pad rather than by label. The
 // stick's two sides are buttons of their own, so that stick and d-pad hold a key independently.
@@ -51,7 +60,23 @@ struct PlatformEvent {
     int quitCode = 0;
     int pad = 0;  // which controller: an id that is never reused while the program runs
     PadButton button = PadButton::South;
+    int64_t pointer = 0;  // which finger, or mousePointer
+    float x = 0.0f;       // client pixels
+    float y = 0.0f;
+    bool touch = false;  // a finger, not the mouse
 };
+
+// A point on a surface shown at shownWidth x shownHeight (a canvas the browser scales, CSS pixels
+// from its top left) in the pixels drawn into it, drawnWidth x drawnHeight.
+struct SurfacePoint {
+    float x;
+    float y;
+};
+inline SurfacePoint drawnPointOf(float x, float y, float shownWidth, float shownHeight, int drawnWidth,
+                                 int drawnHeight) {
+    if (shownWidth <= 0.0f || shownHeight <= 0.0f) return {x, y};
+    return {x * float(drawnWidth) / shownWidth, y * float(drawnHeight) / shownHeight};
+}
 
 // Events waiting to be handed out, first in first out, in fixed room: nothing is allocated.
 template <int room>
@@ -59,6 +84,7 @@ class EventQueue {
 public:
     bool empty() const { return count_ == 0; }
     bool full() const { return count_ == room; }
+    int count() const { return count_; }
     bool push(const PlatformEvent& event) {  // false, and the event is lost, when full
         if (full()) return false;
         events_[(first_ + count_) % room] = event;

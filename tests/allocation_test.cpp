@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "additions/touch.h"
 #include "flow/states.h"
 #include "game/orb.h"
 #include "game/player.h"
@@ -266,6 +267,48 @@ TEST_F(Allocations, framesOfEveryScreenAllocateNothing) {
 
 // Steering, strokes, throws, shots flying and bursting, viruses dying: all from fixed storage.
 TEST_F(Allocations, framesOfBusyPlayAllocateNothing) { expectQuietBusyPlay(); }
+
+// Fingers on the touch controls, drawn over busy play: the stick swung from side to side, the
+// stroke and the throw tapped, the pause tapped on and off (its targets drawn too).
+TEST_F(Allocations, framesOfTouchPlayAllocateNothing) {
+    game.play();
+    busyStage();
+    constexpr float toWindow = 800.0f / 640.0f;
+    constexpr int64_t leftThumb = 1, rightThumb = 2;
+    auto touch = [this](EventType type, TouchControl control, float across, int64_t finger) {
+        const TouchCircle circle = touchControlCircle(control);
+        game.headless().pointer(type, (circle.x + across) * toWindow, circle.y * toWindow, true, finger);
+    };
+    auto tapOn = [&](TouchControl control) {
+        touch(EventType::PointerDown, control, 0.0f, rightThumb);
+        touch(EventType::PointerUp, control, 0.0f, rightThumb);
+    };
+    auto stretch = [&](int passes) {
+        touch(EventType::PointerDown, TouchControl::Stick, 0.0f, leftThumb);
+        for (int pass = 0; pass < passes; pass++) {
+            const int phase = pass % 120;
+            if (phase == 0) touch(EventType::PointerMove, TouchControl::Stick, 50.0f, leftThumb);
+            if (phase == 60) touch(EventType::PointerMove, TouchControl::Stick, -50.0f, leftThumb);
+            if (pass % 20 == 0) tapOn(TouchControl::Stroke);
+            if (pass % 15 == 7) tapOn(TouchControl::Throw);
+            if (pass % 200 == 100 || pass % 200 == 130) tapOn(TouchControl::Pause);
+            game.frames(1);
+        }
+        touch(EventType::PointerUp, TouchControl::Stick, 0.0f, leftThumb);
+        game.frames(1);
+    };
+    Watch first;
+    stretch(warmUpPasses + 200);  // every kind of picture once: the controls, paused ones too
+    const Watched warmUp = first.stop();
+    EXPECT_EQ(warmUp.fromGame, 0) << warmUp.requesters;
+    ASSERT_TRUE(touchControlsShown());
+
+    Watch watch;
+    stretch(playPasses / 2);
+    const Watched counted = watch.stop();
+    EXPECT_EQ(counted.total, 0) << counted.requesters;
+    EXPECT_EQ(gameState, GameState::Playing);
+}
 
 // The same with the sound open: starting each pass's sounds, and the audio thread mixing them
 // meanwhile, take nothing from the heap either.

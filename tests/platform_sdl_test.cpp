@@ -5,6 +5,9 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "app/window.h"
 #include "platform/sdl/platform_sdl.h"
@@ -157,6 +160,75 @@ TEST_F(SdlEvents, eventsOfAWindowTheToggleDestroyedAreIgnored) {
     pushWindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600, gone);
     pushWindowEvent(SDL_WINDOWEVENT_CLOSE, 0, 0, gone);
     EXPECT_TRUE(drain().empty());
+}
+
+// The left button and fingers, once each: SDL's mouse events made of fingers and fingers made of
+// the mouse are dropped, and so are other buttons, a mouse that only hovers and another window's.
+// A finger's share of the window becomes the window's pixels.
+TEST_F(SdlEvents, theLeftButtonAndFingersArriveOnceEachInClientPixels) {
+    openWindow();  // 64 x 64
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    const Uint32 ours = SDL_GetWindowID(sdl.window());
+    auto button = [ours](Uint32 type, Uint8 which, int x, int y, Uint32 mouse = 0, Uint32 window = 0) {
+        SDL_Event event = {};
+        event.type = type;
+        event.button.windowID = window ? window : ours;
+        event.button.which = mouse;
+        event.button.button = which;
+        event.button.x = x;
+        event.button.y = y;
+        SDL_PushEvent(&event);
+    };
+    auto motion = [ours](Uint32 state, int x, int y) {
+        SDL_Event event = {};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = ours;
+        event.motion.state = state;
+        event.motion.x = x;
+        event.motion.y = y;
+        SDL_PushEvent(&event);
+    };
+    auto finger = [ours](Uint32 type, SDL_FingerID id, float x, float y, SDL_TouchID device = 1) {
+        SDL_Event event = {};
+        event.type = type;
+        event.tfinger.touchId = device;
+        event.tfinger.fingerId = id;
+        event.tfinger.x = x;
+        event.tfinger.y = y;
+        event.tfinger.windowID = ours;
+        SDL_PushEvent(&event);
+    };
+    button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20);
+    motion(0, 11, 21);                 // hovering
+    motion(SDL_BUTTON_LMASK, 12, 22);  // dragging
+    button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 13, 23);
+    button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 10, 20);
+    button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20, SDL_TOUCH_MOUSEID);  // a finger, as the mouse
+    button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 20, 0, ours + 1000);     // no window of ours
+    finger(SDL_FINGERDOWN, 5, 0.5f, 0.25f);
+    finger(SDL_FINGERMOTION, 5, 0.75f, 0.25f);
+    finger(SDL_FINGERDOWN, 6, 0.5f, 0.5f, SDL_MOUSE_TOUCHID);  // the mouse, as a finger
+    finger(SDL_FINGERUP, 5, 1.0f, 1.0f);
+    const std::vector<PlatformEvent> events = drain();
+    const struct {
+        EventType type;
+        bool touch;
+        int64_t pointer;
+        float x, y;
+    } expected[] = {
+        {EventType::PointerDown, false, mousePointer, 10, 20}, {EventType::PointerMove, false, mousePointer, 12, 22},
+        {EventType::PointerUp, false, mousePointer, 13, 23},   {EventType::PointerDown, true, 5, 32, 16},
+        {EventType::PointerMove, true, 5, 48, 16},             {EventType::PointerUp, true, 5, 64, 64},
+    };
+    ASSERT_EQ(events.size(), std::size(expected));
+    for (size_t i = 0; i < events.size(); i++) {
+        SCOPED_TRACE("event " + std::to_string(i));
+        EXPECT_EQ(events[i].type, expected[i].type);
+        EXPECT_EQ(events[i].touch, expected[i].touch);
+        EXPECT_EQ(events[i].pointer, expected[i].pointer);
+        EXPECT_FLOAT_EQ(events[i].x, expected[i].x);
+        EXPECT_FLOAT_EQ(events[i].y, expected[i].y);
+    }
 }
 
 TEST_F(SdlEvents, aPostedQuitCarriesItsCode) {

@@ -39,6 +39,15 @@ void HeadlessPlatform::release(int key) {
     queueEvent(event);
 }
 
+void HeadlessPlatform::pointer(EventType type, float x, float y, bool touch, int64_t finger) {
+    PlatformEvent event{type};
+    event.pointer = touch ? finger : mousePointer;
+    event.x = x;
+    event.y = y;
+    event.touch = touch;
+    queueEvent(event);
+}
+
 bool HeadlessPlatform::changeDisplayMode(int, int, int) { return offerDisplayMode; }
 
 void HeadlessPlatform::rumble(float strength, int milliseconds) {

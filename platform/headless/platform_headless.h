@@ -2,10 +2,10 @@
 //
 // The window and its OpenGL context are real (SDL's offscreen driver, no display needed); the
 // counter moves by a fixed step at every reading, so every frame takes exactly that step; events
-// come from press/release and from game controllers (SDL's virtual ones, in tests), made into
-// ours as the real platform makes them, and from nothing else; message boxes are answered at
-// once and remembered. Tests, the autopilot and the benchmarks run the game through this, pass
-// by pass, with runPass().
+// come from press/release and pointer (a finger or the mouse), and from game controllers (SDL's
+// virtual ones, in tests), made into ours as the real platform makes them, and from nothing
+// else; message boxes are answered at once and remembered. Tests, the autopilot and the
+// benchmarks run the game through this, pass by pass, with runPass().
 #pragma once
 
 #include "platform/sdl/platform_sdl.h"
@@ -18,6 +18,8 @@ public:
 
     void press(int key);    // queues a key-down event
     void release(int key);  // queues a key-up event
+    // Queues a finger's event (touch) or the mouse's, at (x, y) in client pixels.
+    void pointer(EventType type, float x, float y, bool touch, int64_t finger = 0);
     void queueEvent(const PlatformEvent& event);
     bool hasQueuedEvents();  // scripted or from a controller: a pass will hand one out
 

@@ -654,11 +654,62 @@ bool SdlPlatform::pollEvent(PlatformEvent& event) {
             default: break;
             }
             break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION: translatePointer(sdl); break;
         case SDL_QUIT: queue({EventType::CloseRequested}); break;
         default: translateController(sdl); break;
         }
     }
     return pending_.pop(event);
+}
+
+bool SdlPlatform::ourWindow(Uint32 windowId) const { return window_ && windowId == SDL_GetWindowID(window_); }
+
+// The left button, and fingers. SDL also makes mouse events of fingers (SDL_TOUCH_MOUSEID) and,
+// where asked, fingers of the mouse (SDL_MOUSE_TOUCHID): each touch and click comes once, as what
+// it is. A finger's place comes as a share of the window, which the window's size makes pixels.
+void SdlPlatform::translatePointer(const SDL_Event& sdl) {
+    PlatformEvent event{EventType::PointerMove};
+    switch (sdl.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (sdl.button.which == SDL_TOUCH_MOUSEID || sdl.button.button != SDL_BUTTON_LEFT ||
+            !ourWindow(sdl.button.windowID))
+            return;
+        event.type = sdl.type == SDL_MOUSEBUTTONDOWN ? EventType::PointerDown : EventType::PointerUp;
+        event.x = float(sdl.button.x);
+        event.y = float(sdl.button.y);
+        break;
+    case SDL_MOUSEMOTION:
+        if (sdl.motion.which == SDL_TOUCH_MOUSEID || !(sdl.motion.state & SDL_BUTTON_LMASK) ||
+            !ourWindow(sdl.motion.windowID))
+            return;
+        event.x = float(sdl.motion.x);
+        event.y = float(sdl.motion.y);
+        break;
+    default: {  // a finger
+        const SDL_TouchFingerEvent& finger = sdl.tfinger;
+        // Touch screens that know no window (windowID 0) are taken to touch the game's.
+        if (finger.touchId == SDL_MOUSE_TOUCHID || !window_ || (finger.windowID != 0 && !ourWindow(finger.windowID)))
+            return;
+        if (sdl.type == SDL_FINGERDOWN) event.type = EventType::PointerDown;
+        if (sdl.type == SDL_FINGERUP) event.type = EventType::PointerUp;
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window_, &width, &height);
+        event.x = finger.x * float(width);
+        event.y = finger.y * float(height);
+        event.pointer = int64_t(finger.fingerId);
+        event.touch = true;
+        queue(event);
+        return;
+    }
+    }
+    event.pointer = mousePointer;
+    queue(event);
 }
 
 // Where the driver's swap does not wait for the display, the swap waits out the rest of the

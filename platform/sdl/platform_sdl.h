@@ -83,6 +83,8 @@ private:
     bool startVideo();  // once; later calls say whether it is up
     void queue(const PlatformEvent& event);
     void queuePad(EventType type, SDL_JoystickID pad, PadButton button);
+    bool ourWindow(Uint32 windowId) const;
+    void translatePointer(const SDL_Event& sdl);
     void openController(int deviceIndex);
     Controller* controllerOf(SDL_JoystickID id);
     void moveStick(Controller& controller, int axisValue);

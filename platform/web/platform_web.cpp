@@ -1,4 +1,4 @@
-// platform_web.cpp -- the platform services in a browser tab: canvas, EGL, DOM keys and focus, gamepads, clock, boxes
+// platform_web.cpp -- the platform services in a browser tab: canvas, EGL, the DOM's input, gamepads, clock, boxes
 #include "platform/web/platform_web.h"
 
 #include <emscripten.h>
@@ -78,9 +78,11 @@ static bool browserKeeps(int key) { return key == keyF5 || key == keyF11 || key 
 
 static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* dom, void* data) {
     const int key = int(dom->keyCode);
-    if (boxUp || key <= 0 || key >= keyTableSize || key == keyF10) return EM_FALSE;
+    if (key <= 0 || key >= keyTableSize || key == keyF10) return EM_FALSE;
     if (browserKeeps(key)) return EM_FALSE;
     const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    // A box's keys are its own, but a key held when it came up is still let go.
+    if (boxUp && (down || !held[key])) return EM_FALSE;
     // Keys held with Alt are the system's, and with Ctrl or Meta the browser's (reloading, closing
     // the tab); a release always gets through, so no flag sticks.
     const bool shortcut = dom->ctrlKey && key != keyControl;
@@ -92,20 +94,98 @@ static EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* dom, void* data) {
     return EM_TRUE;
 }
 
+static void letGoOfEveryKey(WebPlatform* web) {
+    for (int key = 0; key < keyTableSize; key++) {
+        if (!held[key]) continue;
+        held[key] = false;
+        PlatformEvent release{EventType::KeyUp};
+        release.key = key;
+        web->queue(release);
+    }
+}
+
 // A key released while the tab had no focus sends no release: it is let go here instead.
 static EM_BOOL onFocus(int type, const EmscriptenFocusEvent*, void* data) {
     auto* web = static_cast<WebPlatform*>(data);
-    if (type == EMSCRIPTEN_EVENT_BLUR) {
-        for (int key = 0; key < keyTableSize; key++) {
-            if (!held[key]) continue;
-            held[key] = false;
-            PlatformEvent release{EventType::KeyUp};
-            release.key = key;
-            web->queue(release);
-        }
-    }
+    if (type == EMSCRIPTEN_EVENT_BLUR) letGoOfEveryKey(web);
     web->queue({type == EMSCRIPTEN_EVENT_BLUR ? EventType::FocusLost : EventType::FocusGained});
     return EM_FALSE;
+}
+
+// ---- the mouse and fingers ----
+
+constexpr const char* canvasTarget = "#canvas";
+constexpr unsigned short mouseLeftButton = 0;
+constexpr unsigned short mouseLeftHeld = 1;  // in a mouse event's buttons
+constexpr long offCanvas = -1;               // where a pointer that left or was cancelled goes up: on no target
+
+static bool mouseHeld = false;  // its left button went down on the canvas and has not come up there
+
+// The page scales the canvas to the tab, and to the screen in full screen: a point in its CSS
+// pixels is one in its own.
+static void queuePointer(WebPlatform* web, EventType type, int64_t pointer, bool touch, long cssX, long cssY) {
+    // Ten fingers moving fill the queue fastest: a move, which the next one makes stale, gives
+    // way to the lifts and the keys, which no later event makes good.
+    if (type == EventType::PointerMove && !web->roomForMoves()) return;
+    double shownWidth = 0.0, shownHeight = 0.0;
+    int drawnWidth = 0, drawnHeight = 0;
+    emscripten_get_element_css_size(canvasTarget, &shownWidth, &shownHeight);
+    emscripten_get_canvas_element_size(canvasTarget, &drawnWidth, &drawnHeight);
+    const SurfacePoint at =
+        drawnPointOf(float(cssX), float(cssY), float(shownWidth), float(shownHeight), drawnWidth, drawnHeight);
+    PlatformEvent event{type};
+    event.pointer = pointer;
+    event.touch = touch;
+    event.x = at.x;
+    event.y = at.y;
+    web->queue(event);
+}
+
+// The canvas keeps the mouse's own ways (a click gives it the keyboard); a box over it takes the
+// mouse itself. A button let go off the canvas, or one that left it held, taps nothing.
+static EM_BOOL onMouse(int type, const EmscriptenMouseEvent* dom, void* data) {
+    auto* web = static_cast<WebPlatform*>(data);
+    switch (type) {
+    case EMSCRIPTEN_EVENT_MOUSEDOWN:
+        if (boxUp || dom->button != mouseLeftButton) break;
+        mouseHeld = true;
+        queuePointer(web, EventType::PointerDown, mousePointer, false, dom->targetX, dom->targetY);
+        break;
+    case EMSCRIPTEN_EVENT_MOUSEMOVE:
+        if (mouseHeld && (dom->buttons & mouseLeftHeld))
+            queuePointer(web, EventType::PointerMove, mousePointer, false, dom->targetX, dom->targetY);
+        break;
+    case EMSCRIPTEN_EVENT_MOUSEUP:
+    case EMSCRIPTEN_EVENT_MOUSELEAVE: {
+        if (!mouseHeld || (type == EMSCRIPTEN_EVENT_MOUSEUP && dom->button != mouseLeftButton)) break;
+        mouseHeld = false;
+        const bool left = type == EMSCRIPTEN_EVENT_MOUSELEAVE;
+        queuePointer(web, EventType::PointerUp, mousePointer, false, left ? offCanvas : dom->targetX,
+                     left ? offCanvas : dom->targetY);
+        break;
+    }
+    default: break;
+    }
+    return EM_FALSE;
+}
+
+// Every finger that changed, by its own id. A finger lifted or cancelled always gets through, so
+// that none holds a control for good; a new one does not while a box is up. Handled here, a
+// touch neither scrolls nor zooms the page, nor becomes the mouse events browsers make of it.
+static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* dom, void* data) {
+    auto* web = static_cast<WebPlatform*>(data);
+    EventType kind = EventType::PointerMove;
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART) kind = EventType::PointerDown;
+    if (type == EMSCRIPTEN_EVENT_TOUCHEND || type == EMSCRIPTEN_EVENT_TOUCHCANCEL) kind = EventType::PointerUp;
+    if (boxUp && kind == EventType::PointerDown) return EM_TRUE;
+    const bool cancelled = type == EMSCRIPTEN_EVENT_TOUCHCANCEL;
+    for (int i = 0; i < dom->numTouches; i++) {
+        const EmscriptenTouchPoint& touch = dom->touches[i];
+        if (!touch.isChanged) continue;
+        queuePointer(web, kind, int64_t(touch.identifier), true, cancelled ? offCanvas : touch.targetX,
+                     cancelled ? offCanvas : touch.targetY);
+    }
+    return EM_TRUE;
 }
 
 // ---- controllers ----
@@ -177,6 +257,15 @@ bool WebPlatform::registerWindowClass() {
                     emscripten_set_keyup_callback(document, this, EM_TRUE, onKey) == EMSCRIPTEN_RESULT_SUCCESS;
     emscripten_set_blur_callback(window, this, EM_TRUE, onFocus);
     emscripten_set_focus_callback(window, this, EM_TRUE, onFocus);
+    // The canvas is the window: the mouse and fingers are read on it alone.
+    emscripten_set_mousedown_callback(canvasTarget, this, EM_FALSE, onMouse);
+    emscripten_set_mouseup_callback(canvasTarget, this, EM_FALSE, onMouse);
+    emscripten_set_mousemove_callback(canvasTarget, this, EM_FALSE, onMouse);
+    emscripten_set_mouseleave_callback(canvasTarget, this, EM_FALSE, onMouse);
+    emscripten_set_touchstart_callback(canvasTarget, this, EM_FALSE, onTouch);
+    emscripten_set_touchmove_callback(canvasTarget, this, EM_FALSE, onTouch);
+    emscripten_set_touchend_callback(canvasTarget, this, EM_FALSE, onTouch);
+    emscripten_set_touchcancel_callback(canvasTarget, this, EM_FALSE, onTouch);
     return callbacksSet_;
 }
 
@@ -306,6 +395,8 @@ MessageAnswer WebPlatform::messageBox(const char* text, const char* caption, uns
     boxUp = true;
     const int answer = askPage(text, caption, style, yesMeansFullScreen ? 1 : 0);
     boxUp = false;
+    // The page keeps the box's key releases to itself: a key held when it came up is let go now.
+    letGoOfEveryKey(this);
     if (answer == int(MessageAnswer::Yes)) return MessageAnswer::Yes;
     if (answer == int(MessageAnswer::No)) return MessageAnswer::No;
     return MessageAnswer::Ok;

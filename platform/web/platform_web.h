@@ -3,7 +3,8 @@
 // The window is the page's canvas and its context comes through Emscripten's EGL, the one route
 // on which its fixed-function emulation sets itself up; the steps of the seam line up one for one
 // with EGL's. Keys and focus come from the DOM (a key's keyCode is the game's virtual-key code),
-// controllers from the Gamepad API, read at every poll. Message boxes are drawn in the page and
+// the mouse and fingers from the canvas's DOM events, controllers from the Gamepad API, read at
+// every poll. Message boxes are drawn in the page and
 // answered there; the game waits for them, and for each frame, through Asyncify.
 #pragma once
 
@@ -49,6 +50,8 @@ public:
 
     // What the DOM's callbacks found, handed out by pollEvent in order.
     void queue(const PlatformEvent& event);
+    // Moves of fingers fill half the queue at most: the rest is kept for the lifts and the keys.
+    bool roomForMoves() const { return pending_.count() < pendingRoom / 2; }
 
 private:
     static constexpr int pendingRoom = 64;  // the DOM's events between two polls, a frame apart

@@ -648,11 +648,23 @@ def quick_taps(binary):
         session.quit_with_escape(window)
 
 
+MENU_HELP_AT = (400, 325)  # the middle of the menu's Help button in the first window: (320, 260) of the frame
+
+
+def click_help(binary):
+    """A click on the menu's Help button shows Help, as H does: the mouse presses the screens' keys."""
+    with Session(binary) as session:
+        window = start_windowed(session)
+        session.display.run("xdotool", "mousemove", "--window", window[0], *map(str, MENU_HELP_AT), "click", "1")
+        session.shows(window, "help")
+        session.quit_with_escape(window)
+
+
 TESTS = {test.__name__: test for test in (
     start, start_from_root, screens, toggle, fullscreen, toggle_into_fullscreen, toggle_refused_where_not_offered, window_icon,
     key_held_across_toggle, refused_yes, refused_no, quit_with_e,
     quit_by_closing, signal_at_question, signal_at_menu, signal_in_play, missing_picture, fifo_picture, truncated_picture, corrupted_run_length, run_length_cut_short,
-    wrong_image_type, data_option, start_from_home, paced_menu, quick_taps)}
+    wrong_image_type, data_option, start_from_home, paced_menu, quick_taps, click_help)}
 
 
 # Run only by tools/package/test-package.sh, on an installed package: the test command has none.

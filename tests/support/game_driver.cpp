@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 
+#include "additions/touch.h"
 #include "app/loop.h"
 #include "app/pad.h"
 #include "app/window.h"
@@ -65,6 +66,7 @@ bool GameDriver::start(float frameSeconds, bool withSound, const Extras& additio
 
     std::fill(std::begin(keyDown), std::end(keyDown), 0);
     forgetPadHolds();
+    forgetPointers();
     windowActive = true;
     fullScreenMode = true;
     pixelFormatRequest.colourBits = 0;
