@@ -1,19 +1,25 @@
 #!/usr/bin/python3
-"""The web page in a real headless Chromium, served on 127.0.0.1 and driven over the DevTools
-protocol as a player drives it: keys, a game controller (the Gamepad API's, stood in for), what
-the canvas shows and what the page says.
+"""The web page in a real headless Chromium, served on 127.0.0.1 by a server that compresses
+nothing, as many hosts do, and driven over the DevTools protocol as a player drives it: keys,
+clicks and taps, a game controller (the Gamepad API's, stood in for), a slow line, files that
+fail, what the canvas shows and what the page says.
 
 Usage: web_test.py --list | web_test.py CASE --page build-web/page [--shots DIR]
-The page is tools/make-web.sh's. Chromium is the one on PATH, or $TARVENNA_CHROMIUM."""
+       web_test.py --time-start ROUNDS --page build-web/page
+The page is tools/make-web.sh's. Chromium is the one on PATH, or $TARVENNA_CHROMIUM. --time-start
+times the answer to the start question to the first menu frame, ROUNDS fresh visits, and prints
+the median: a figure for the benchmarks' notes, never a pass or a failure."""
 import argparse
 import base64
 import functools
+import gzip
 import http.server
 import io
 import json
 import os
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -29,6 +35,9 @@ sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 from pictures import MENU_BUTTON, MENU_BUTTONS, screen_match  # noqa: E402
 
 DEADLINE = 60          # seconds any wait may take: far past what a slow machine needs
+SLOW_LINE = 200_000    # bytes a second, about 1.6 Mbit/s: the line, not the machine, sets the pace
+SLOW_DEADLINE = 240    # seconds the whole page may take on it: four times what the line needs
+FIRST_VISIT_MOST = 4_000_000  # bytes a whole first visit may take from a server that compresses nothing
 MENU_MOST_OFF = 2      # the web menu's largest difference from the native one, per channel
 HOLD = 0.1             # seconds a tapped key is held, as a person holds it: over a few frames
 MATCH = 0.9            # share of sampled points that must agree with the expected screen
@@ -36,13 +45,13 @@ FIRST, TOGGLED = (800, 600), (640, 480)
 QUESTION = "Start FullScreen?"
 TOGGLE_CAPTION = "Quorvik & Dalmo 'Wolmer' Grastel's TGA Loading Tutorial"
 MENU, HELP, CONTROLS, PLAYING = 0, 1, 2, 3  # the game's states, as webGameState() says them
-PAGE_FILES = ("index.html", "tarvenna.js", "tarvenna.wasm", "tarvenna.data")  # what tools/make-web.sh makes
+PAGE_FILES = ("index.html", "loading.webp", "tarvenna.js", "tarvenna.wasm", "tarvenna.data")  # what tools/make-web.sh makes
 SCREENS = {MENU: ("menu.tga", MENU_BUTTONS), HELP: ("help.tga", MENU_BUTTON), CONTROLS: ("controls.tga", MENU_BUTTON)}
 
 KEYS = {  # key, code, keyCode
     "y": ("y", "KeyY", 89), "n": ("n", "KeyN", 78), "h": ("h", "KeyH", 72), "c": ("c", "KeyC", 67),
     "m": ("m", "KeyM", 77), "p": ("p", "KeyP", 80), "d": ("d", "KeyD", 68), "e": ("e", "KeyE", 69),
-    "u": ("u", "KeyU", 85),
+    "u": ("u", "KeyU", 85), "Space": (" ", "Space", 32), "Tab": ("Tab", "Tab", 9),
     "Enter": ("Enter", "Enter", 13), "Escape": ("Escape", "Escape", 27), "F1": ("F1", "F1", 112),
 }
 
@@ -76,38 +85,96 @@ def wait_for(what, condition, deadline=DEADLINE, interval=0.05):
 # ---- the page, served ----
 
 def spoiled_data(page):
-    """The page's .data with help.tga's image type made 3 (a grey picture, which the game does
-    not read), found through the packer's list of files in the .js."""
-    script = open(os.path.join(page, "tarvenna.js")).read()
+    """The page's pictures with help.tga's image type made 3 (a grey picture, which the game does
+    not read), found through the packer's list of files in the .js; unpacked, as a server that
+    unpacks the file on its way hands it over."""
+    script = gzip.decompress(open(os.path.join(page, "tarvenna.js"), "rb").read()).decode()
     found = re.search(r'"filename":\s*"/Data/help.tga",\s*"start":\s*(\d+)', script)
     if not found:
         raise Failure("help.tga is not in the page's packed files")
-    data = bytearray(open(os.path.join(page, "tarvenna.data"), "rb").read())
+    data = bytearray(gzip.decompress(open(os.path.join(page, "tarvenna.data"), "rb").read()))
     data[int(found.group(1)) + 2] = 3
     return bytes(data)
 
 
+class Counted:
+    """A response's stream that adds what goes through it to the server's tally."""
+
+    def __init__(self, out, server):
+        self.out, self.server = out, server
+
+    def write(self, data):
+        with self.server.lock:
+            self.server.sent += len(data)
+        return self.out.write(data)
+
+    def __getattr__(self, name):
+        return getattr(self.out, name)
+
+
+# What a server can do wrong with a file, as a test asks for it in server.faults.
+def answer_404(handler, body):
+    handler.send_error(404, "Not Found")
+
+
+def cut_off(handler, body):  # the connection dies half way: fewer bytes than it said
+    handler.send_response(200)
+    handler.send_header("Content-Length", str(len(body)))
+    handler.end_headers()
+    handler.wfile.write(body[:len(body) // 2])
+    handler.close_connection = True
+
+
+def truncated(handler, body):  # the file on the server is short: it says so and sends what it has
+    handler.send_response(200)
+    handler.send_header("Content-Length", str(len(body) // 2))
+    handler.end_headers()
+    handler.wfile.write(body[:len(body) // 2])
+
+
+def dropped(handler, body):  # no answer at all: the network is gone
+    handler.close_connection = True
+
+
 def serve(page):
-    """The page on 127.0.0.1 at a free port; under /spoiled/ the same page with a spoiled picture."""
+    """The page on 127.0.0.1 at a free port, each file as it lies; under /spoiled/ the same page
+    with a spoiled picture. server.faults names a fault for a file, server.sent counts every byte
+    sent (headers too) and server.asked every file asked for."""
     spoiled = spoiled_data(page)
 
     class Handler(http.server.SimpleHTTPRequestHandler):
         def log_message(self, *_):
             pass
 
+        def setup(self):
+            super().setup()
+            self.wfile = Counted(self.wfile, self.server)
+
         def do_GET(self):
-            if self.path == "/spoiled/tarvenna.data":
+            path = self.path.split("?")[0]
+            if path == "/spoiled/tarvenna.data":
                 self.send_response(200)
                 self.send_header("Content-Type", "application/octet-stream")
                 self.send_header("Content-Length", str(len(spoiled)))
                 self.end_headers()
                 self.wfile.write(spoiled)
                 return
-            if self.path.startswith("/spoiled/"):
-                self.path = self.path[len("/spoiled"):]
+            if path.startswith("/spoiled/"):
+                path = path[len("/spoiled"):]
+            name = path.lstrip("/") or "index.html"
+            with self.server.lock:
+                self.server.asked.append(name)
+                fault = self.server.faults.get(name)
+            if fault:
+                fault(self, open(os.path.join(page, name), "rb").read())
+                return
+            self.path = path
             super().do_GET()
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=page))
+    server.daemon_threads = True
+    server.lock = threading.Lock()
+    server.faults, server.sent, server.asked = {}, 0, []
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -124,14 +191,14 @@ def find_chromium():
 class Browser:
     """Headless Chromium with one tab, spoken to over the DevTools protocol."""
 
-    def __init__(self, shots=None):
+    def __init__(self, shots=None, flags=()):
         import websocket  # Debian's python3-websocket
         self.profile = tempfile.mkdtemp(prefix="tarvenna-web-")
         flags = ["--headless", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
                  "--autoplay-policy=no-user-gesture-required", "--remote-debugging-port=0",
                  f"--user-data-dir={self.profile}", "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--disable-quic", "--mute-audio",
-                 "--window-size=800,700", "about:blank"]
+                 "--window-size=800,700", *flags, "about:blank"]
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             flags.insert(0, "--no-sandbox")  # Chromium will not start as root without it
         self.process = subprocess.Popen([find_chromium()] + flags, stdout=subprocess.DEVNULL,
@@ -205,11 +272,36 @@ class Browser:
 
     def fit_canvas(self):
         """The viewport that shows the canvas at 800 x 600 CSS pixels: one pixel for each of the game's."""
-        line = self.js("document.getElementById('keys').offsetHeight")
+        line = self.js("document.getElementById('line').offsetHeight")
         self.call("Emulation.setDeviceMetricsOverride", width=FIRST[0], height=FIRST[1] + line,
                   deviceScaleFactor=1, mobile=False)
         wait_for("the canvas at 800 x 600",
                  lambda: self.js("(r => [r.width, r.height])(Module.canvas.getBoundingClientRect())") == list(FIRST))
+
+    def point(self, element):
+        """The middle of an element of the page, in the viewport's pixels."""
+        box = self.js(f"(r => [r.x + r.width / 2, r.y + r.height / 2])(document.getElementById('{element}')"
+                      ".getBoundingClientRect())")
+        return {"x": box[0], "y": box[1]}
+
+    def click(self, element):
+        at = self.point(element)
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", type=kind, button="left", clickCount=1, **at)
+
+    def tap(self, element):
+        at = self.point(element)
+        self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[at])
+        time.sleep(HOLD)
+        self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    def shown(self, element):
+        """Whether an element of the page is laid out and visible."""
+        return self.js(f"(e => !!e && e.getClientRects().length > 0 && getComputedStyle(e).visibility === 'visible')"
+                       f"(document.getElementById('{element}'))")
+
+    def text(self, element):
+        return self.js(f"document.getElementById('{element}').textContent")
 
     def key(self, name, down=True, up=True):
         key, code, key_code = KEYS[name]
@@ -258,6 +350,31 @@ class Browser:
 
 # ---- steps every case shares ----
 
+def trouble(browser):
+    """The page's message about what went wrong, or None."""
+    if not browser.shown("trouble"):
+        return None
+    return [browser.text("trouble-caption"), browser.text("trouble-text")]
+
+
+def press_play(browser, how="click"):
+    """The loading screen's Play, once the game is in, pressed as a player presses it."""
+    wait_for("the Play button", lambda: browser.shown("play") or trouble(browser), deadline=SLOW_DEADLINE)
+    if trouble(browser):
+        raise Failure(f"the page says {trouble(browser)}")
+    if how == "click":
+        browser.click("play")
+    elif how == "tap":
+        browser.tap("play")
+    else:
+        browser.key(how)
+
+
+def open_page(browser, url, before=None, how="click"):
+    browser.open(url, before)
+    press_play(browser, how)
+
+
 def answer_question(browser, key="n"):
     box = wait_for("the start question", browser.box)
     if box[0] != QUESTION or "Fullscreen Mode" not in box[1]:
@@ -286,7 +403,7 @@ def wait_screen(browser, state, what, name=None):
 
 
 def start(browser, url, key="n", before=None):
-    browser.open(url, before)
+    open_page(browser, url, before)
     answer_question(browser, key)
     browser.fit_canvas()
     wait_screen(browser, MENU, "the menu")
@@ -302,7 +419,7 @@ def frame_rate(browser, seconds=3.0):
 
 def question_and_menu(browser, url):
     """The question is answered from the keyboard; the menu then matches the native one."""
-    browser.open(url)
+    open_page(browser, url)
     wait_for("the start question", browser.box)
     browser.page_shot("question")
     answer_question(browser, "n")
@@ -364,7 +481,7 @@ def full_screen_toggle(browser, url):
 
 
 def sound_switch(browser, url):
-    """The first key starts the sound; a screen's key is heard; after N nothing is, until N again."""
+    """Play starts the sound; a screen's key is heard; after N nothing is, until N again."""
     start(browser, url)
     wait_for("the sound to start", lambda: browser.js("!!(Module.tarvennaSound && Module.tarvennaSound.node)"))
     heard = "Module.tarvennaSound.loudest"
@@ -449,7 +566,7 @@ def e_ends(browser, url):
 
 def spoiled_picture(browser, url):
     """A picture the game cannot read gives its box, then ERROR's, and the game ends failed."""
-    browser.open(url + "spoiled/")
+    open_page(browser, url + "spoiled/")
     answer_question(browser, "n")
     boxes = []
     for _ in range(2):
@@ -490,7 +607,7 @@ def held(browser, letter):
 def yes_full_screen(browser, url):
     """Yes to the start question, from the keyboard, asks for full screen inside its key; the
     menu then fills the screen."""
-    browser.open(url)
+    open_page(browser, url)
     answer_question(browser, "y")
     wait_for("full screen", lambda: browser.js("document.fullscreenElement === document.getElementById('stage')"))
     wait_screen(browser, MENU, "the menu in full screen")
