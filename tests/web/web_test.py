@@ -307,7 +307,8 @@ class Browser:
         key, code, key_code = KEYS[name]
         common = {"key": key, "code": code, "windowsVirtualKeyCode": key_code, "nativeVirtualKeyCode": key_code}
         if down:
-            self.call("Input.dispatchKeyEvent", type="keyDown", text=key if len(key) == 1 else "", **common)
+            text = "\r" if key == "Enter" else key if len(key) == 1 else ""  # what a keyboard types
+            self.call("Input.dispatchKeyEvent", type="keyDown", text=text, **common)
         if down and up:
             time.sleep(HOLD)
         if up:
@@ -653,8 +654,242 @@ def from_the_zip(browser, url):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+# ---- the page around the game ----
+
+def loading_screen_first(browser, url):
+    """The loading screen is the page's own HTML and CSS: with no script run at all, the first
+    paint shows the game's name over its picture, the bar at 0 % and a word about JavaScript."""
+    browser.call("Emulation.setScriptExecutionDisabled", value=True)
+    browser.open(url)
+    wait_for("the page and its picture", lambda: browser.js(
+        "document.readyState === 'complete' && document.getElementById('picture').naturalWidth > 0"))
+    browser.page_shot("page-loading-without-scripts")
+    for element in ("screen", "name", "picture", "progress", "percent"):
+        if not browser.shown(element):
+            raise Failure(f"without scripts the loading screen shows no #{element}")
+    if browser.text("name") != "Tarvenna" or browser.text("percent") != "0 %":
+        raise Failure(f"the loading screen says {browser.text('name')!r}, {browser.text('percent')!r}")
+    if "needs JavaScript" not in browser.js("document.querySelector('noscript').textContent"):
+        raise Failure("the page does not say it needs JavaScript")
+
+
+def slow_first_visit(browser, url):
+    """On a slow line the loading screen is up from the start, its percentage moves while the
+    files come, and Play then starts the game: the question, and the menu."""
+    browser.call("Network.enable")
+    browser.call("Network.emulateNetworkConditions", offline=False, latency=40,
+                 downloadThroughput=SLOW_LINE, uploadThroughput=SLOW_LINE)
+    browser.open(url)
+    wait_for("the loading screen", lambda: browser.shown("progress") and browser.shown("name"))
+    seen = []
+    end = time.monotonic() + SLOW_DEADLINE
+    while not browser.shown("play"):
+        if trouble(browser) or time.monotonic() > end:
+            raise Failure(f"the page loaded no game on the slow line: {trouble(browser)}, seen {seen}")
+        percent = int(browser.text("percent").rstrip(" %"))
+        if not seen or percent != seen[-1]:
+            seen.append(percent)
+            if len(seen) == 3:
+                browser.page_shot("page-loading")
+        time.sleep(0.2)
+    moving = [percent for percent in seen if 0 < percent < 100]
+    print(f"slow line: the percentage went {seen[0]} .. {seen[-1]} through {len(moving)} steps between")
+    if len(moving) < 2 or seen != sorted(seen):
+        raise Failure(f"the percentage did not move up while the files came: {seen}")
+    press_play(browser)
+    answer_question(browser)
+    browser.fit_canvas()
+    wait_screen(browser, MENU, "the menu")
+
+
+def first_visit_bytes(browser, url):
+    """A whole first visit, to the menu, takes at most 4 MB from a server that sends the files
+    as they lie."""
+    start(browser, url)
+    sent, asked = browser.server.sent, sorted(set(browser.server.asked))
+    print(f"first visit: {sent} bytes for {', '.join(asked)}")
+    if sent > FIRST_VISIT_MOST:
+        raise Failure(f"a first visit took {sent} bytes (at most {FIRST_VISIT_MOST})")
+
+
+FAULTS = [  # the file, what goes wrong with it, and what the page must say
+    ("tarvenna.data", answer_404, "404"),
+    ("tarvenna.data", cut_off, "failed or was cut"),
+    ("tarvenna.wasm", truncated, "cut short"),
+    ("tarvenna.js", dropped, "failed or was cut"),
+]
+
+
+def failed_file(browser, url):
+    """A file that fails (refused, cut on the way, short on the server, no answer) is named in
+    the page with what went wrong, and no question comes; once the file is back, Retry loads
+    it without a reload and Play starts the game."""
+    server = browser.server
+    browser.call("Network.enable")
+    browser.call("Network.setCacheDisabled", cacheDisabled=True)  # every visit asks the server
+    for name, fault, said in FAULTS:
+        what = f"{name} {fault.__name__}"
+        with server.lock:
+            server.faults[name] = fault
+        browser.open(url)
+        message = wait_for(f"the message about {what}", lambda: trouble(browser))
+        if name not in message[0] or name not in message[1] or said not in message[1]:
+            raise Failure(f"with {what} the page says {message}")
+        browser.page_shot(f"page-{fault.__name__}")
+        if browser.shown("play") or browser.box():
+            raise Failure(f"with {what} the page still offers to play")
+        with server.lock:
+            server.faults.clear()
+        browser.js("window.notReloaded = true")
+        browser.click("retry")
+        press_play(browser)
+        if not browser.js("window.notReloaded === true"):
+            raise Failure(f"Retry after {what} reloaded the page")
+        answer_question(browser)
+        wait_for("the menu", lambda: browser.state() == MENU)
+        # The browser says so in its console when a fetch fails: that is the fault asked for.
+        browser.js("0")
+        browser.errors = [error for error in browser.errors if name not in error]
+
+
+def no_webgl(browser, url):
+    """Without WebGL the page says so and what to try, at once: no question, and none of the
+    game's files fetched."""
+    browser.open(url)
+    message = wait_for("the message about WebGL", lambda: trouble(browser))
+    browser.page_shot("page-no-webgl")
+    if "WebGL" not in message[0] or "hardware acceleration" not in message[1] or "another browser" not in message[1]:
+        raise Failure(f"without WebGL the page says {message}")
+    if browser.box() or browser.shown("play"):
+        raise Failure("without WebGL the page still offers to play")
+    fetched = [name for name in browser.server.asked if name.startswith("tarvenna.")]
+    if fetched:
+        raise Failure(f"without WebGL the page still fetched {fetched}")
+
+
+no_webgl.flags = ["--disable-webgl"]
+
+
+def play_keys(browser, url):
+    """Play answers Enter, Space and a tap as it does a click (the other cases click)."""
+    for how in ("Enter", "Space", "tap"):
+        if how == "tap":
+            browser.call("Emulation.setTouchEmulationEnabled", enabled=True)
+        open_page(browser, url, how=how)
+        wait_for(f"the start question after Play by {how}", browser.box)
+        if browser.js("Module.tarvennaPlayed") is not True:
+            raise Failure(f"Play by {how} did not start the game")
+
+
+def pressed(browser, element):
+    return browser.js(f"document.getElementById('{element}').getAttribute('aria-pressed')") == "true"
+
+
+def page_buttons(browser, url):
+    """The page's own buttons: full screen is the browser's, of the stage, on and off; sound and
+    music are the game's N and U, shown as they stand and kept in its settings; they are reached
+    with Tab and pressed with Enter, and afterwards the keys are the game's again."""
+    start(browser, url)
+    browser.click("full-screen")
+    wait_for("full screen", lambda: browser.js("document.fullscreenElement === document.getElementById('stage')"))
+    wait_for("the button to show full screen", lambda: pressed(browser, "full-screen"))
+    browser.click("full-screen")
+    wait_for("full screen to end", lambda: browser.js("document.fullscreenElement === null"))
+    if browser.js("document.activeElement.id") != "canvas":
+        raise Failure(f"after a click {browser.js('document.activeElement.id')!r} keeps the keys, not the game")
+
+    browser.click("sound")
+    wait_for("the sound off", lambda: browser.js("Module._webSoundOn()") == 0 and not pressed(browser, "sound"))
+    browser.key("n")
+    wait_for("N to turn it back on, and the button to show it", lambda: pressed(browser, "sound"))
+    wait_for("the settings to be stored", lambda: browser.js("Module.tarvennaKept === true"))
+    browser.js("Module.tarvennaKept = false")
+
+    for _ in range(3):  # full screen, sound, music: Tab reaches them from the game, which never sees it
+        browser.key("Tab", up=False)
+        if held(browser, "\t"):
+            raise Failure("the game saw Tab")
+        browser.key("Tab", down=False)
+    if browser.js("document.activeElement.id") != "music":
+        raise Failure(f"three Tabs reached {browser.js('document.activeElement.id')!r}, not the music button")
+    browser.key("Enter")
+    wait_for("the music off", lambda: browser.js("Module._webMusicOn()") == 0 and not pressed(browser, "music"))
+    wait_for("the settings to be stored", lambda: browser.js("Module.tarvennaKept === true"))
+    browser.key("p")
+    wait_for("play, the key the game's again", lambda: browser.state() == PLAYING)
+    browser.key("Space")
+    time.sleep(0.3)
+    if browser.js("Module._webMusicOn()") != 0:
+        raise Failure("Space in play pressed the music button again")
+    start(browser, url)
+    kept = browser.js("[Module._webSoundOn(), Module._webMusicOn()]")
+    if kept != [1, 0]:
+        raise Failure(f"after a reload sound and music are {kept}, not on and off as the buttons left them")
+
+
+def turn_the_phone(browser, url):
+    """Held upright, a phone-sized page asks for the phone to be turned; sideways it does not."""
+    browser.call("Emulation.setTouchEmulationEnabled", enabled=True)
+    for width, height, asks in ((375, 667, True), (667, 375, False)):
+        browser.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=2, mobile=True)
+        browser.open(url)
+        wait_for("the page", lambda: browser.js("document.readyState === 'complete'"))
+        if browser.shown("turn") != asks:
+            raise Failure(f"at {width} x {height} the line to turn the phone is {'missing' if asks else 'shown'}")
+        if asks:
+            browser.page_shot("page-portrait")
+
+
 CASES = [question_and_menu, yes_full_screen, screens, held_key_moves, full_screen_toggle, focus_lost, sound_switch,
-         settings_kept, two_tabs, escape_ends, e_ends, spoiled_picture, controller, from_the_zip]
+         settings_kept, two_tabs, escape_ends, e_ends, spoiled_picture, controller, from_the_zip,
+         loading_screen_first, slow_first_visit, first_visit_bytes, failed_file, no_webgl, play_keys, page_buttons,
+         turn_the_phone]
+
+
+# ---- the start, timed ----
+
+# Put in the page before its scripts: the answer's key, by the event's own clock, and the first
+# frame the game presents after it (the browser's frame after its first swap), on the same clock.
+START_CLOCK = """
+window.tarvennaStart = {};
+addEventListener("keydown", function (event) {
+  if (!tarvennaStart.answer && !document.getElementById("box").hidden) tarvennaStart.answer = event.timeStamp;
+}, true);
+Object.defineProperty(window, "Module", {configurable: true, get() { return this.tarvennaModule; }, set(module) {
+  this.tarvennaModule = module;
+  if (!module || "tarvennaFrames" in module) return;
+  let frames = 0;
+  Object.defineProperty(module, "tarvennaFrames", {get() { return frames; }, set(count) {
+    frames = count;
+    if (count === 1) requestAnimationFrame(function () { tarvennaStart.first = performance.now(); });
+  }});
+}});
+"""
+
+
+def time_start(page, rounds):
+    """The answer to the start question to the first menu frame, in fresh visits, in ms."""
+    server = serve(page)
+    url = f"http://127.0.0.1:{server.server_address[1]}/"
+    times = []
+    try:
+        for _ in range(rounds):
+            browser = Browser()
+            try:
+                browser.open(url, START_CLOCK)
+                press_play(browser)
+                wait_for("the start question", browser.box)
+                browser.key("n")
+                first = wait_for("the first menu frame", lambda: browser.js("tarvennaStart.first"))
+                times.append(first - browser.js("tarvennaStart.answer"))
+                if browser.state() != MENU:
+                    raise Failure(f"the first frame is not the menu's (state {browser.state()})")
+            finally:
+                browser.close()
+            print(f"answer to the first menu frame: {times[-1]:.1f} ms", flush=True)
+    finally:
+        server.shutdown()
+    print(f"median of {rounds}: {statistics.median(times):.1f} ms (load {os.getloadavg()[0]:.1f})")
 
 
 def main():
@@ -663,7 +898,11 @@ def main():
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--page", default=os.path.join(REPO, "build-web", "page"))
     parser.add_argument("--shots", help="a folder for pictures of the page")
+    parser.add_argument("--time-start", type=int, metavar="ROUNDS", help="times the start instead")
     args = parser.parse_args()
+    if args.time_start:
+        time_start(args.page, args.time_start)
+        return 0
     cases = {case.__name__: case for case in CASES}
     if args.list:
         print("\n".join(cases))
@@ -677,8 +916,8 @@ def main():
     url = f"http://127.0.0.1:{server.server_address[1]}/"
     browser = None
     try:
-        browser = Browser(args.shots)
-        browser.page = args.page
+        browser = Browser(args.shots, getattr(cases[args.case], "flags", ()))
+        browser.page, browser.server = args.page, server
         cases[args.case](browser, url)
         browser.js("0")  # the events that came since the last call
         if browser.errors:
