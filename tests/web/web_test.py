@@ -781,6 +781,31 @@ def play_keys(browser, url):
             raise Failure(f"Play by {how} did not start the game")
 
 
+# The settings file as the browser's storage holds it: what the next visit reads.
+STORED_SETTINGS = """(async function () {
+  for (const {name} of await indexedDB.databases()) {
+    if (!name.includes("tarvenna")) continue;
+    const db = await new Promise((done, failed) => {
+      const request = indexedDB.open(name);
+      request.onsuccess = () => done(request.result);
+      request.onerror = failed;
+    });
+    const files = db.transaction("FILE_DATA").objectStore("FILE_DATA");
+    const keys = await new Promise(done => { const request = files.getAllKeys(); request.onsuccess = () => done(request.result); });
+    const key = keys.find(key => key.endsWith("/settings"));
+    const file = key && await new Promise(done => { const request = files.get(key); request.onsuccess = () => done(request.result); });
+    db.close();
+    if (file) return new TextDecoder().decode(file.contents);
+  }
+  return "";
+})()"""
+
+
+def stored(browser, line):
+    """Whether the settings the browser keeps for the next visit hold this line."""
+    return line in browser.js(STORED_SETTINGS).splitlines()
+
+
 def pressed(browser, element):
     return browser.js(f"document.getElementById('{element}').getAttribute('aria-pressed')") == "true"
 
@@ -802,8 +827,6 @@ def page_buttons(browser, url):
     wait_for("the sound off", lambda: browser.js("Module._webSoundOn()") == 0 and not pressed(browser, "sound"))
     browser.key("n")
     wait_for("N to turn it back on, and the button to show it", lambda: pressed(browser, "sound"))
-    wait_for("the settings to be stored", lambda: browser.js("Module.tarvennaKept === true"))
-    browser.js("Module.tarvennaKept = false")
 
     for _ in range(3):  # full screen, sound, music: Tab reaches them from the game, which never sees it
         browser.key("Tab", up=False)
@@ -814,7 +837,7 @@ def page_buttons(browser, url):
         raise Failure(f"three Tabs reached {browser.js('document.activeElement.id')!r}, not the music button")
     browser.key("Enter")
     wait_for("the music off", lambda: browser.js("Module._webMusicOn()") == 0 and not pressed(browser, "music"))
-    wait_for("the settings to be stored", lambda: browser.js("Module.tarvennaKept === true"))
+    wait_for("the music off in the stored settings", lambda: stored(browser, "music = off") and stored(browser, "sound = on"))
     browser.key("p")
     wait_for("play, the key the game's again", lambda: browser.state() == PLAYING)
     browser.key("Space")
