@@ -28,8 +28,10 @@ EM_ASYNC_JS(void, keepFolderInBrowser, (const char* folder), {
 
 // Every tab of the page shares the storage: a write holds the others off with the browser's Web
 // Lock, reads the file in as they left it, and stores it before it lets them go on. Where there
-// are no Web Locks (a page that is not secure) it only reads in and stores.
+// are no Web Locks (a page that is not secure) it only reads in and stores. While it waits the
+// page holds back its buttons' switches: the loop takes what it just wrote as kept.
 EM_ASYNC_JS(void, takeSettingsFromBrowser, (), {
+    Module.tarvennaStoring = true;
     if (navigator.locks) {
         await new Promise(granted => {
             navigator.locks.request("tarvenna-settings", () => new Promise(release => {
@@ -48,6 +50,7 @@ EM_ASYNC_JS(void, giveSettingsToBrowser, (), {
     }));
     if (Module.tarvennaRelease) Module.tarvennaRelease();
     Module.tarvennaRelease = null;
+    Module.tarvennaStoring = false;
 });
 
 static std::string folderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }

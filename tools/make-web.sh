@@ -6,9 +6,9 @@
 # tarvenna.wasm and tarvenna.data (the pictures), the last three gzipped inside themselves, so that
 # a host that compresses nothing still sends little; the whole page, which any static web server
 # serves as it is. And build-web/tarvenna-web-VERSION.zip of the same files at its root, for a
-# static host or a game site. The page needs HTTP: browsers load neither
-# the .wasm nor the .data from a file:// address. --serve starts Python's server on the page at
-# http://127.0.0.1:PORT/ (8000 unless given) until Ctrl-C. tools/setup.sh --web installs what it needs.
+# static host or a game site. The page needs HTTP: browsers load neither the .wasm nor the .data
+# from a file:// address. --serve starts Python's server on the page at http://127.0.0.1:PORT/
+# (8000 unless given) until Ctrl-C. tools/setup.sh --web installs what it needs.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build-web

@@ -806,6 +806,29 @@ def stored(browser, line):
     return line in browser.js(STORED_SETTINGS).splitlines()
 
 
+# Put in the page before its scripts: while window.holdStores is a promise, a store into
+# IndexedDB that writes is done but not said to be done until the promise is kept.
+SLOW_STORES = """
+const put = IDBObjectStore.prototype.put;
+IDBObjectStore.prototype.put = function () {
+  this.transaction.tarvennaWrote = true;
+  return put.apply(this, arguments);
+};
+const transaction = IDBDatabase.prototype.transaction;
+IDBDatabase.prototype.transaction = function () {
+  const made = transaction.apply(this, arguments);
+  Object.defineProperty(made, "oncomplete", {configurable: true, set(handler) {
+    made.addEventListener("complete", function (event) {
+      const hold = made.tarvennaWrote && window.holdStores;
+      if (hold) hold.then(function () { handler(event); });
+      else handler(event);
+    });
+  }});
+  return made;
+};
+"""
+
+
 def pressed(browser, element):
     return browser.js(f"document.getElementById('{element}').getAttribute('aria-pressed')") == "true"
 
@@ -814,7 +837,7 @@ def page_buttons(browser, url):
     """The page's own buttons: full screen is the browser's, of the stage, on and off; sound and
     music are the game's N and U, shown as they stand and kept in its settings; they are reached
     with Tab and pressed with Enter, and afterwards the keys are the game's again."""
-    start(browser, url)
+    start(browser, url, before=SLOW_STORES)
     browser.click("full-screen")
     wait_for("full screen", lambda: browser.js("document.fullscreenElement === document.getElementById('stage')"))
     wait_for("the button to show full screen", lambda: pressed(browser, "full-screen"))
@@ -837,17 +860,27 @@ def page_buttons(browser, url):
         raise Failure(f"three Tabs reached {browser.js('document.activeElement.id')!r}, not the music button")
     browser.key("Enter")
     wait_for("the music off", lambda: browser.js("Module._webMusicOn()") == 0 and not pressed(browser, "music"))
-    wait_for("the music off in the stored settings", lambda: stored(browser, "music = off") and stored(browser, "sound = on"))
+    wait_for("the music off in the stored settings", lambda: stored(browser, "music = off"))
+
+    # A button pressed while the game's store of its settings is still under way (held up here,
+    # as a slow disk holds it) is stored after it, not taken for stored with it.
+    browser.js("window.holdStores = new Promise(letGo => { window.letStoresGo = letGo; }), 0")
+    browser.key("n")
+    wait_for("the game storing the sound off", lambda: browser.js("Module.tarvennaStoring === true"))
+    browser.click("music")
+    browser.js("window.holdStores = null; letStoresGo()")
+    wait_for("both switches in the stored settings", lambda: stored(browser, "sound = off") and stored(browser, "music = on"))
+
     browser.key("p")
     wait_for("play, the key the game's again", lambda: browser.state() == PLAYING)
     browser.key("Space")
     time.sleep(0.3)
-    if browser.js("Module._webMusicOn()") != 0:
+    if browser.js("Module._webMusicOn()") != 1:
         raise Failure("Space in play pressed the music button again")
     start(browser, url)
     kept = browser.js("[Module._webSoundOn(), Module._webMusicOn()]")
-    if kept != [1, 0]:
-        raise Failure(f"after a reload sound and music are {kept}, not on and off as the buttons left them")
+    if kept != [0, 1]:
+        raise Failure(f"after a reload sound and music are {kept}, not off and on as N and the buttons left them")
 
 
 def turn_the_phone(browser, url):
