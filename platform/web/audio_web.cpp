@@ -2,8 +2,8 @@
 //
 // There is no thread beside the game's here, so the game's thread mixes: at every pass it sums
 // as many frames as the audio clock has moved on, plus a little ahead, and posts them to a
-// worklet that plays them in order. The browser starts sound only from a key or a click: until
-// the page has one, the game is silent, as it is natively without a device.
+// worklet that plays them in order. The browser starts sound only after a key or a click (the
+// page's Play): until the page has one, the game is silent, as it is natively without a device.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -26,6 +26,10 @@ bool soundStarted = false;  // the worklet plays: what the mixer sums is heard
 }  // namespace
 
 // The worklet is built from its own text, so that the page needs no file beside the game's.
+// The page's Play is the gesture the browser asks for before it lets sound start, and the game
+// asks for its sound just after: the context is made at once then. A page without Play waits
+// for the first key or tap, and a context the browser still holds suspended (some do, outside
+// the gesture itself) resumes at the next one.
 EM_JS(void, openAudioOnFirstGesture, (int rate), {
     if (Module.tarvennaSound) return;
     const sound = Module.tarvennaSound = {context: null, node: null, sent: 0, on: true, loudest: 0, posted: 0};
@@ -39,24 +43,36 @@ EM_JS(void, openAudioOnFirstGesture, (int rate), {
         "    if (this.at >= chunk.length) { this.queue.shift(); this.at = 0; } }" +
         "  out.fill(0, i); return true; } }" +
         "registerProcessor('tarvenna-mixed', TarvennaMixed);";
+    const gestures = ["keydown", "pointerdown"];
+    function listen(handler, on) {
+        for (const type of gestures) {
+            if (on) window.addEventListener(type, handler, true);
+            else window.removeEventListener(type, handler, true);
+        }
+    }
+    function resume() {
+        if (sound.context.state === "suspended") sound.context.resume().catch(function() {});
+        else listen(resume, false);
+    }
     function open() {
-        window.removeEventListener("keydown", open, true);
-        window.removeEventListener("pointerdown", open, true);
+        listen(open, false);
         const Context = window.AudioContext || window.webkitAudioContext;
         if (!Context) return;
         const context = new Context({sampleRate: rate});
         if (!context.audioWorklet) return;  // not a secure page: no worklets, no sound
+        sound.context = context;
+        if (context.state === "suspended") listen(resume, true);
         const url = URL.createObjectURL(new Blob([worklet], {type: "text/javascript"}));
         context.audioWorklet.addModule(url).then(function() {
             const node = new AudioWorkletNode(context, "tarvenna-mixed", {numberOfInputs: 0, outputChannelCount: [1]});
             node.connect(context.destination);
-            sound.context = context;
             sound.node = node;
             sound.sent = 0;
         }).catch(function() {});
     }
-    window.addEventListener("keydown", open, true);
-    window.addEventListener("pointerdown", open, true);
+    const gestured = Module.tarvennaPlayed || (navigator.userActivation && navigator.userActivation.hasBeenActive);
+    if (gestured) open();
+    else listen(open, true);
 });
 
 // How many frames to mix now: up to the lead ahead of the audio clock. Time the worklet played
