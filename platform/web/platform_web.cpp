@@ -257,16 +257,20 @@ bool WebPlatform::registerWindowClass() {
                     emscripten_set_keyup_callback(document, this, EM_TRUE, onKey) == EMSCRIPTEN_RESULT_SUCCESS;
     emscripten_set_blur_callback(window, this, EM_TRUE, onFocus);
     emscripten_set_focus_callback(window, this, EM_TRUE, onFocus);
-    // The canvas is the window: the mouse and fingers are read on it alone.
-    emscripten_set_mousedown_callback(canvasTarget, this, EM_FALSE, onMouse);
-    emscripten_set_mouseup_callback(canvasTarget, this, EM_FALSE, onMouse);
-    emscripten_set_mousemove_callback(canvasTarget, this, EM_FALSE, onMouse);
-    emscripten_set_mouseleave_callback(canvasTarget, this, EM_FALSE, onMouse);
-    emscripten_set_touchstart_callback(canvasTarget, this, EM_FALSE, onTouch);
-    emscripten_set_touchmove_callback(canvasTarget, this, EM_FALSE, onTouch);
-    emscripten_set_touchend_callback(canvasTarget, this, EM_FALSE, onTouch);
-    emscripten_set_touchcancel_callback(canvasTarget, this, EM_FALSE, onTouch);
     return callbacksSet_;
+}
+
+// The canvas is the window: the mouse and fingers are read on it alone. Emscripten drops a
+// canvas's callbacks with its WebGL context, so each window's are set when it is shown.
+static void readPointerOnCanvas(void* platform) {
+    emscripten_set_mousedown_callback(canvasTarget, platform, EM_FALSE, onMouse);
+    emscripten_set_mouseup_callback(canvasTarget, platform, EM_FALSE, onMouse);
+    emscripten_set_mousemove_callback(canvasTarget, platform, EM_FALSE, onMouse);
+    emscripten_set_mouseleave_callback(canvasTarget, platform, EM_FALSE, onMouse);
+    emscripten_set_touchstart_callback(canvasTarget, platform, EM_FALSE, onTouch);
+    emscripten_set_touchmove_callback(canvasTarget, platform, EM_FALSE, onTouch);
+    emscripten_set_touchend_callback(canvasTarget, platform, EM_FALSE, onTouch);
+    emscripten_set_touchcancel_callback(canvasTarget, platform, EM_FALSE, onTouch);
 }
 
 bool WebPlatform::unregisterWindowClass() { return true; }
@@ -349,7 +353,7 @@ bool WebPlatform::deleteContext() {
     return deleted;
 }
 
-void WebPlatform::showWindow() {}
+void WebPlatform::showWindow() { readPointerOnCanvas(this); }
 
 // ---- events ----
 

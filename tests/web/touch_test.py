@@ -11,7 +11,7 @@ import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from web_test import HELP, MENU, PLAYING, Browser, Failure, held, serve, wait_for, wait_screen  # noqa: E402
+from web_test import HELP, MENU, PLAYING, Browser, Failure, held, open_page, serve, wait_for, wait_screen  # noqa: E402
 
 PHONE = (667, 375)          # CSS pixels of a phone held in landscape
 PHONE_PIXEL_RATIO = 2
@@ -74,9 +74,10 @@ def tap_page_element(browser, selector):
 
 
 def start_game(browser, url, touch):
-    """From the page's first load to the menu, as the player does it: the start question answered
-    No, by a tap on its button or a key. The one place that knows how the page starts the game."""
-    browser.open(url)
+    """From the page's first load to the menu, as the player does it: Play, and the start question
+    answered No, each by a tap or by the mouse and a key. The one place that knows how the page
+    starts the game."""
+    open_page(browser, url, how="tap" if touch else "click")
     box = wait_for("the start question", browser.box)
     if box[0] != QUESTION:
         raise Failure(f"the first box is {box}, not the start question")
@@ -154,15 +155,28 @@ def phone_play(browser, url):
     fingers.lift_all()
 
 
-def mouse_help(browser, url):
-    """A click on the menu's Help button, in the page at the desktop's size, shows Help."""
-    start_game(browser, url, touch=False)
-    browser.fit_canvas()
+def click_help(browser):
     box = browser.js("(r => [r.x, r.y, r.width, r.height])(Module.canvas.getBoundingClientRect())")
     x, y = box[0] + MENU_HELP[0] * box[2] / FRAME[0], box[1] + MENU_HELP[1] * box[3] / FRAME[1]
     for kind in ("mousePressed", "mouseReleased"):
         browser.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+
+
+def mouse_help(browser, url):
+    """A click on the menu's Help button, in the page at the desktop's size, shows Help; so it does
+    in the window F1 makes, whose canvas has a new WebGL context."""
+    start_game(browser, url, touch=False)
+    browser.fit_canvas()
+    click_help(browser)
     wait_screen(browser, HELP, "help after a click", name="help-clicked")
+    browser.key("m")
+    wait_screen(browser, MENU, "the menu again")
+    frames = browser.frames()
+    browser.key("F1")
+    wait_for("frames in the new window", lambda: browser.frames() > frames + 5)
+    browser.fit_canvas()
+    click_help(browser)
+    wait_screen(browser, HELP, "help after a click in the new window")
 
 
 CASES = [phone_play, mouse_help]
