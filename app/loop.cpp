@@ -34,8 +34,9 @@ static Extras keptExtras;           // what the settings file was last given
 // where writing it out to the disk could hold up a frame.
 static void keepSettings() {
     if (sameSettings(extras, keptExtras)) return;
+    const Extras saving = extras;  // a browser's page may switch one while its store is written
     saveSettings();
-    keptExtras = extras;
+    keptExtras = saving;
 }
 
 // What the additions reported goes to the platform: the sound switch and the tune, which it hears
