@@ -221,10 +221,12 @@ void keysOrPadUsed() {
     reportHolds();
 }
 
-// Out of play a finger leaves its control: play come again waits for a fresh touch.
+// Out of play a finger that pressed no screen's target is forgotten: it lets go of its control,
+// and cannot slide on to one when play comes again, which waits for a fresh touch.
 void pointerAfterFrame() {
     if (gameState != GameState::Playing)
-        for (Finger& finger : fingers) finger.control = TouchControl::Count;
+        for (Finger& finger : fingers)
+            if (finger.pressedKey == noKey) finger = Finger{};
     reportHolds();
 }
 

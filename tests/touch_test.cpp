@@ -227,6 +227,9 @@ TEST_F(Pointer, aKeyAControllerALostFocusOrTheEndOfPlayLetsGoOfTheControls) {
     game.frames(3);
     EXPECT_EQ(gameState, GameState::Playing);
     EXPECT_FALSE(keyDown[keyS]) << "the finger still down since the last level holds nothing";
+    move(brake.x + 2.0f, brake.y);
+    game.frames(1);
+    EXPECT_FALSE(keyDown[keyS]) << "nor does it take the brake when it moves";
 }
 
 // ---- the drawing ----
