@@ -8,10 +8,9 @@ import argparse
 import os
 import sys
 import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from web_test import HELP, MENU, PLAYING, Browser, Failure, held, open_page, serve, wait_for, wait_screen  # noqa: E402
+from web_test import HELP, MENU, PLAYING, Failure, held, open_page, run_case, wait_for, wait_screen  # noqa: E402
 
 PHONE = (667, 375)          # CSS pixels of a phone held in landscape
 PHONE_PIXEL_RATIO = 2
@@ -195,33 +194,7 @@ def main():
         return 0
     if args.case not in cases:
         parser.error(f"a case: {', '.join(cases)}")
-    if not os.path.exists(os.path.join(args.page, "tarvenna.wasm")):
-        print(f"FAIL: no page in {args.page}: tools/make-web.sh builds it")
-        return 1
-    server = serve(args.page)
-    url = f"http://127.0.0.1:{server.server_address[1]}/"
-    browser = None
-    try:
-        browser = Browser(args.shots)
-        browser.page = args.page
-        cases[args.case](browser, url)
-        browser.js("0")  # the events that came since the last call
-        if browser.errors:
-            raise Failure("the page reported errors:\n  " + "\n  ".join(browser.errors))
-    except Failure as failure:
-        print(f"FAIL: {args.case}: {failure}")
-        if browser and browser.errors:
-            print("  the page said:\n  " + "\n  ".join(browser.errors))
-        return 1
-    except Exception:
-        traceback.print_exc()
-        return 1
-    finally:
-        if browser:
-            browser.close()
-        server.shutdown()
-    print(f"PASS: {args.case}")
-    return 0
+    return run_case(cases[args.case], args.page, args.shots)
 
 
 if __name__ == "__main__":

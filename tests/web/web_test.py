@@ -965,21 +965,26 @@ def main():
         return 0
     if args.case not in cases:
         parser.error(f"a case: {', '.join(cases)}")
-    if not os.path.exists(os.path.join(args.page, "tarvenna.wasm")):
-        print(f"FAIL: no page in {args.page}: tools/make-web.sh builds it")
+    return run_case(cases[args.case], args.page, args.shots)
+
+
+def run_case(case, page, shots):
+    """One case against the page served from its folder, in a browser of its own: 0 if it passed."""
+    if not os.path.exists(os.path.join(page, "tarvenna.wasm")):
+        print(f"FAIL: no page in {page}: tools/make-web.sh builds it")
         return 1
-    server = serve(args.page)
+    server = serve(page)
     url = f"http://127.0.0.1:{server.server_address[1]}/"
     browser = None
     try:
-        browser = Browser(args.shots, getattr(cases[args.case], "flags", ()))
-        browser.page, browser.server = args.page, server
-        cases[args.case](browser, url)
+        browser = Browser(shots, getattr(case, "flags", ()))
+        browser.page, browser.server = page, server
+        case(browser, url)
         browser.js("0")  # the events that came since the last call
         if browser.errors:
             raise Failure("the page reported errors:\n  " + "\n  ".join(browser.errors))
     except Failure as failure:
-        print(f"FAIL: {args.case}: {failure}")
+        print(f"FAIL: {case.__name__}: {failure}")
         if browser and browser.errors:
             print("  the page said:\n  " + "\n  ".join(browser.errors))
         return 1
@@ -990,7 +995,7 @@ def main():
         if browser:
             browser.close()
         server.shutdown()
-    print(f"PASS: {args.case}")
+    print(f"PASS: {case.__name__}")
     return 0
 
 
