@@ -28,6 +28,12 @@ QUESTION = "Start FullScreen?"
 SPACE = 0x20
 
 
+def canvas_point(browser, at):
+    """Where a point of the frame is on the page, in CSS pixels, as the canvas stands now."""
+    box = browser.js("(r => [r.x, r.y, r.width, r.height])(Module.canvas.getBoundingClientRect())")
+    return {"x": box[0] + at[0] * box[2] / FRAME[0], "y": box[1] + at[1] * box[3] / FRAME[1]}
+
+
 class Touch:
     """Fingers on the canvas, by the frame's points, each with its own id."""
 
@@ -35,12 +41,8 @@ class Touch:
         self.browser = browser
         self.down = {}  # finger id: the frame point it is at
 
-    def canvas_point(self, at):
-        box = self.browser.js("(r => [r.x, r.y, r.width, r.height])(Module.canvas.getBoundingClientRect())")
-        return {"x": box[0] + at[0] * box[2] / FRAME[0], "y": box[1] + at[1] * box[3] / FRAME[1]}
-
     def send(self, kind):
-        points = [dict(self.canvas_point(at), id=finger) for finger, at in sorted(self.down.items())]
+        points = [dict(canvas_point(self.browser, at), id=finger) for finger, at in sorted(self.down.items())]
         self.browser.call("Input.dispatchTouchEvent", type=kind, touchPoints=[] if kind == "touchEnd" else points)
 
     def press(self, finger, at):
@@ -155,10 +157,9 @@ def phone_play(browser, url):
 
 
 def click_help(browser):
-    box = browser.js("(r => [r.x, r.y, r.width, r.height])(Module.canvas.getBoundingClientRect())")
-    x, y = box[0] + MENU_HELP[0] * box[2] / FRAME[0], box[1] + MENU_HELP[1] * box[3] / FRAME[1]
+    at = canvas_point(browser, MENU_HELP)
     for kind in ("mousePressed", "mouseReleased"):
-        browser.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
+        browser.call("Input.dispatchMouseEvent", type=kind, button="left", clickCount=1, **at)
 
 
 def mouse_help(browser, url):
