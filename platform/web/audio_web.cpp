@@ -43,7 +43,9 @@ EM_JS(void, openAudioOnFirstGesture, (int rate), {
         "    if (this.at >= chunk.length) { this.queue.shift(); this.at = 0; } }" +
         "  out.fill(0, i); return true; } }" +
         "registerProcessor('tarvenna-mixed', TarvennaMixed);";
-    const gestures = ["keydown", "pointerdown"];
+    // A touch gives the page its gesture when it lifts, as the HTML standard has it, not when it
+    // lands: where a browser keeps to that, a tap's press alone starts nothing.
+    const gestures = ["keydown", "pointerdown", "pointerup"];
     function listen(handler, on) {
         for (const type of gestures) {
             if (on) window.addEventListener(type, handler, true);
