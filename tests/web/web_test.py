@@ -770,6 +770,21 @@ def no_webgl(browser, url):
 no_webgl.flags = ["--disable-webgl"]
 
 
+def no_vector_code(browser, url):
+    """A browser whose WebAssembly lacks the vector instructions the game is built with is told at
+    once that it is too old, offered a reload rather than a retry that would fetch the same code
+    again, and none of the game's files is fetched."""
+    browser.open(url, "WebAssembly.validate = function () { return false; };")  # as such a browser answers
+    message = wait_for("the message about the browser", lambda: trouble(browser))
+    if "too old" not in message[0]:
+        raise Failure(f"without vector instructions the page says {message}")
+    if browser.text("retry") != "Reload":
+        raise Failure(f"the message offers {browser.text('retry')!r}, not a reload")
+    fetched = [name for name in browser.server.asked if name.startswith("tarvenna.")]
+    if fetched or browser.shown("play"):
+        raise Failure(f"without vector instructions the page still fetched {fetched} or offers to play")
+
+
 def play_keys(browser, url):
     """Play answers Enter, Space and a tap as it does a click (the other cases click)."""
     for how in ("Enter", "Space", "tap"):
@@ -898,8 +913,8 @@ def turn_the_phone(browser, url):
 
 CASES = [question_and_menu, yes_full_screen, screens, held_key_moves, full_screen_toggle, focus_lost, sound_switch,
          settings_kept, two_tabs, escape_ends, e_ends, spoiled_picture, controller, from_the_zip,
-         loading_screen_first, slow_first_visit, first_visit_bytes, failed_file, no_webgl, play_keys, page_buttons,
-         turn_the_phone]
+         loading_screen_first, slow_first_visit, first_visit_bytes, failed_file, no_webgl, no_vector_code, play_keys,
+         page_buttons, turn_the_phone]
 
 
 # ---- the start, timed ----
