@@ -50,7 +50,8 @@ public:
 
     // What the DOM's callbacks found, handed out by pollEvent in order.
     void queue(const PlatformEvent& event);
-    // Moves of fingers fill half the queue at most: the rest is kept for the lifts and the keys.
+    // Moves of fingers and of the mouse fill half the queue at most: the rest is kept for the
+    // lifts and the keys.
     bool roomForMoves() const { return pending_.count() < pendingRoom / 2; }
 
 private:
