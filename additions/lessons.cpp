@@ -16,7 +16,7 @@ constexpr float fadeSeconds = 0.3f;
 constexpr float fallingSpeed = -60.0f;    // units per second down: the craft is plainly falling
 
 // When two wait, the danger on screen comes first.
-constexpr Lesson urgency[] = {Lesson::Barrier, Lesson::Shooter, Lesson::Hopper,
+constexpr Lesson urgency[] = {Lesson::Cluster, Lesson::Barrier, Lesson::Shooter, Lesson::Hopper,
                               Lesson::Stroke,  Lesson::Collect, Lesson::Throw};
 static_assert(std::size(urgency) == lessonKinds, "every lesson has its place");
 
