@@ -53,19 +53,32 @@ static void drawRect(const AtlasRect& rect, float x, float y, float scale) {
 }
 
 void drawCaption(Caption caption, float centreX, float bottom, float height, float opacity) {
+    Tint tint;
+    tint.alpha = opacity;
+    drawCaption(caption, centreX, bottom, height, tint);
+}
+
+void drawCaption(Caption caption, float centreX, float bottom, float height, const Tint& tint) {
     if (!captionsLoaded()) return;
     const AtlasRect rect = captionRect(caption);
     const float scale = height / rect.height;
     glBindTexture(GL_TEXTURE_2D, captionsTexture);
-    glColor4f(1.0f, 1.0f, 1.0f, opacity);
+    glColor4f(tint.red, tint.green, tint.blue, tint.alpha);
     drawRect(rect, centreX - rect.width * scale / 2, bottom, scale);
 }
 
-void drawCaptionText(const char* text, float right, float bottom, float height) {
+float captionWidth(Caption caption, float height) {
+    const AtlasRect rect = captionRect(caption);
+    return rect.width * height / rect.height;
+}
+
+float captionTextWidth(const char* text, float height) { return digitStringWidth(text) * height / digitCell('0').rect.height; }
+
+void drawCaptionText(const char* text, float right, float bottom, float height, const Tint& tint) {
     if (!captionsLoaded()) return;
     const float scale = height / digitCell('0').rect.height;
     glBindTexture(GL_TEXTURE_2D, captionsTexture);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glColor4f(tint.red, tint.green, tint.blue, tint.alpha);
     float pen = right - digitStringWidth(text) * scale;
     for (const char* c = text; *c != '\0'; c++) {
         const DigitCell cell = digitCell(*c);

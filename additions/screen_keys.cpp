@@ -1,4 +1,4 @@
-// screen_keys.cpp -- the pause, sound and music keys and a controller's buttons over Help and Controls
+// screen_keys.cpp -- the keys only the additions read over Help, Controls and the menu, and what Help adds
 #include "additions/screen_keys.h"
 
 #include <GL/gl.h>
@@ -22,14 +22,23 @@ constexpr AddedKey controlsKeys[] = {
     {Caption::PadBack, 558.0f, 283.0f},   // beside M
     {Caption::SoundRow, 248.0f, 390.0f},  // beside F1
     {Caption::MusicRow, 248.0f, 430.0f},  // beside Escape
+    {Caption::OptionsRow, 350.0f, 310.0f},  // under the screens' keys: O on the menu and paused ...
+    {Caption::PadBack, 466.0f, 315.0f},     // ... with a controller's Back
+    {Caption::RetryRow, 350.0f, 340.0f},    // ... and R on Game Over
+    {Caption::PadStart, 478.0f, 345.0f},    // ... with its Start
 };
 constexpr AddedKey helpKeys[] = {
     {Caption::HelpPauses, 168.5f, 432.0f},  // after "P play · C controls"
+    {Caption::HelpCluster, 28.5f, 460.0f},  // under it, at the foot of the picture
+};
+constexpr AddedKey menuKeys[] = {
+    {Caption::MenuOptions, 540.0f, 450.0f},  // after the line of F1 and Escape, at the picture's foot
 };
 
 std::span<const AddedKey> addedKeysOver(GameState screen) {
     if (screen == GameState::Controls) return controlsKeys;
     if (screen == GameState::Help) return helpKeys;
+    if (screen == GameState::Menu) return menuKeys;
     return {};
 }
 

@@ -1,6 +1,9 @@
 // loop.cpp -- the main loop: events first, then draw, present, the full-screen toggle, keys, animation
 #include "app/loop.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "additions/additions.h"
 #include "additions/extras.h"
 #include "app/pad.h"
@@ -52,6 +55,19 @@ static void handOnSwitchAndTune() {
         musicAsked = tune.samples;
         platform->playMusic(tune.samples ? &tune : nullptr);
     }
+}
+
+// R on Game Over does in one pass what M and then P do: the design's own keys, each alone, so that
+// no other key held then reaches the screens between.
+static void tryAgain(float dt) {
+    KeyTable held;
+    std::copy(std::begin(keyDown), std::end(keyDown), held);
+    for (int key : {keyM, keyP}) {
+        std::fill(std::begin(keyDown), std::end(keyDown), 0);
+        keyDown[key] = 1;
+        handleStateKeys(dt);
+    }
+    std::copy(std::begin(held), std::end(held), keyDown);
 }
 
 static void handOnRumble() {
@@ -158,7 +174,8 @@ bool runPass() {
     const float dt = frameDelta;
     if (!playHeldStill()) {
         beforeRules();
-        handleStateKeys(dt);
+        if (tryAgainAsked()) tryAgain(dt);
+        else handleStateKeys(dt);
         advanceAnimation(dt);
         afterRules(dt);
         handOnRumble();
