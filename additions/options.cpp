@@ -204,8 +204,6 @@ static float drawValue(OptionRow row, float right, float bottom, float height, c
     return 0.0f;
 }
 
-// Each quad kind ends its draw before the captions' texture is bound, so that no draw mixes a
-// colour set per quad with a texture (see additions/screen_keys.cpp).
 void drawOptions() {
     if (!open) return;
     glDisable(GL_TEXTURE_2D);
@@ -228,7 +226,6 @@ void drawOptions() {
     }
     drawCaption(Caption::OptionsKeys, frameWidth / 2, keysBottom, keysHeight, plain);
     drawCaption(Caption::OptionsPadKeys, frameWidth / 2, padKeysBottom, keysHeight, plain);
-    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 // ---- the line that confirms ----
@@ -269,7 +266,6 @@ void drawConfirmation() {
     glEnable(GL_TEXTURE_2D);
     drawFrom(name, left, confirmBottom, confirmHeight, tint);
     drawValue(confirmed, left + width, confirmBottom, confirmHeight, tint);
-    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void forgetOptions() {

@@ -186,7 +186,6 @@ static void drawRetryKeys() {
     const float left = (frameWidth - keyWidth - retryPadGap - padWidth) / 2;
     drawCaption(Caption::RetryLine, left + keyWidth / 2, retryBottom, retryHeight, 1.0f);
     drawCaption(Caption::PadStart, left + keyWidth + retryPadGap + padWidth / 2, retryBottom, retryHeight, 1.0f);
-    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void drawOverlays() {

@@ -1,8 +1,6 @@
 // screen_keys.cpp -- the keys only the additions read over Help, Controls and the menu, and what Help adds
 #include "additions/screen_keys.h"
 
-#include <GL/gl.h>
-
 #include "additions/captions.h"
 #include "flow/frame.h"
 
@@ -42,14 +40,9 @@ std::span<const AddedKey> addedKeysOver(GameState screen) {
     return {};
 }
 
-// Each key is a draw of its own. Mesa joins quads drawn one after another into one draw, and with
-// a colour set between them (as every caption sets its own) it makes the colour part of each
-// vertex: a kind of draw nothing else makes, which llvmpipe would compile, with thousands of
-// allocations and a stall, the first time Controls is shown. A change of texture ends a draw.
 void drawScreenKeys(GameState screen) {
     for (const AddedKey& key : addedKeysOver(screen)) {
         const AtlasRect rect = captionRect(key.caption);
         drawCaption(key.caption, key.left + rect.width / 2, frameHeight - key.top - rect.height, rect.height, 1.0f);
-        glBindTexture(GL_TEXTURE_2D, 0);
     }
 }

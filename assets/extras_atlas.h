@@ -154,7 +154,7 @@ constexpr AtlasBox captionBoxes[] = {
     {518, 592, 51, 32},  // ValueAsk: "ask"
     {591, 592, 144, 32}, // ValueWindow: "in a window"
     {746, 592, 129, 32}, // ValueFullScreen: "full screen"
-    {0, 624, 669, 32},   // OptionsKeys: "W S or ↑ ↓  choose     A D, ← → or Space  change     O  back"
+    {0, 624, 816, 32},   // OptionsKeys: "W S or ↑ ↓  choose     A D, ← →, Space or Return  change     O or M  back"
     {0, 656, 688, 32},   // OptionsPadKeys: "A controller: A B  choose     d-pad or X  change     Back  back"
     {1, 689, 133, 33},   // MenuOptions: "O  options", in the menu's colours
 };
