@@ -220,8 +220,10 @@ static uint32_t doneNow(float dt, const Player& before) {
         if (chainKnockedOff) done |= bit(Lesson::Hopper);
     }
     if (reported(Sound::ChainDropped)) chainKnockedOff = true;
+    // A thrown orb that strikes a virus that can be destroyed is spent; one that strikes a Barrier
+    // rebounds.
     const int spent = spentOrbs();
-    if (spent > spentBefore) done |= bit(Lesson::Throw);
+    if (spent > spentBefore && reported(Sound::OrbStruck)) done |= bit(Lesson::Throw);
     spentBefore = spent;
     if (holdsAHeight(dt, before)) done |= bit(Lesson::Stroke);
     if (reported(Sound::VirusDestroyed)) {
