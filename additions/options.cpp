@@ -34,6 +34,7 @@ constexpr float keysHeight = 14.0f;
 constexpr float veilAlpha = 0.8f;
 constexpr float panelAlpha = 0.85f;
 constexpr float edgeAlpha = 0.6f;
+constexpr float edgeWidth = 1.5f;
 constexpr float chosenAlpha = 0.3f;
 constexpr Tint chosenWords = {1.0f, 0.86f, 0.45f, 1.0f};  // the row chosen, warm
 constexpr char percentMark[] = "%d%%";
@@ -165,14 +166,13 @@ static void fill(float left, float bottom, float right, float top, float red, fl
     glEnd();
 }
 
+// The panel's edge, as four thin quads: quads are what every screen draws.
 static void outline(float left, float bottom, float right, float top, float alpha) {
-    glColor4f(1.0f, 0.7f, 0.4f, alpha);
-    glBegin(GL_LINE_LOOP);
-    glVertex2f(left, bottom);
-    glVertex2f(right, bottom);
-    glVertex2f(right, top);
-    glVertex2f(left, top);
-    glEnd();
+    constexpr float red = 1.0f, green = 0.7f, blue = 0.4f;
+    fill(left, bottom, right, bottom + edgeWidth, red, green, blue, alpha);
+    fill(left, top - edgeWidth, right, top, red, green, blue, alpha);
+    fill(left, bottom, left + edgeWidth, top, red, green, blue, alpha);
+    fill(right - edgeWidth, bottom, right, top, red, green, blue, alpha);
 }
 
 // A caption with its left or right end at x.
