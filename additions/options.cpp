@@ -71,7 +71,7 @@ constexpr KeyUse optionKeys[] = {
     {keyReturn, OptionKey::More}, {keyO, OptionKey::Leave},         {keyM, OptionKey::Leave},
 };
 
-static bool open = false;
+static bool showing = false;  // the screen is up
 static OptionRow selected = OptionRow::Sound;
 static bool wasDown[std::size(optionKeys)] = {};
 static bool openKeyLatch = true;  // O was down at the last pass: opening needs a fresh press
@@ -79,7 +79,7 @@ static bool confirming = false;
 static OptionRow confirmed = OptionRow::Sound;
 static float confirmedFor = 0.0f;  // seconds
 
-bool optionsOpen() { return open; }
+bool optionsOpen() { return showing; }
 OptionRow optionSelected() { return selected; }
 
 static bool* switchOf(OptionRow row) {
@@ -106,7 +106,7 @@ void changeOption(OptionRow row, int step) {
     } else if (row == OptionRow::Speed) {
         extras.gameSpeed = stepped(extras.gameSpeed, step, gameSpeedKinds);
     } else {
-        open = false;  // Back
+        showing = false;  // Back
         return;
     }
     confirmChange(row);
@@ -117,20 +117,20 @@ void updateOptions() {
     const bool openPressed = openDown && !openKeyLatch;
     openKeyLatch = openDown;
     if (!extras.additions()) {
-        open = false;
+        showing = false;
         return;
     }
-    if (!open) {
+    if (!showing) {
         for (size_t i = 0; i < std::size(optionKeys); i++) wasDown[i] = keyDown[optionKeys[i].key] != 0;
         if (openPressed && (gameState == GameState::Menu || gamePaused())) {
-            open = true;
+            showing = true;
             selected = OptionRow::Sound;
         }
         return;
     }
     // Screens that change under it (the window toggled, play ended) take it away.
     if (gameState != GameState::Menu && !gamePaused()) {
-        open = false;
+        showing = false;
         return;
     }
     bool pressed[int(OptionKey::Count)] = {};
@@ -140,7 +140,7 @@ void updateOptions() {
         wasDown[i] = down;
     }
     if (pressed[int(OptionKey::Leave)]) {
-        open = false;
+        showing = false;
         return;
     }
     if (pressed[int(OptionKey::Up)]) selected = OptionRow(stepped(uint8_t(selected), -1, optionRows));
@@ -205,7 +205,7 @@ static float drawValue(OptionRow row, float right, float bottom, float height, c
 }
 
 void drawOptions() {
-    if (!open) return;
+    if (!showing) return;
     glDisable(GL_TEXTURE_2D);
     fill(0, 0, frameWidth, frameHeight, 0.0f, 0.0f, 0.0f, veilAlpha);
     fill(panelLeft, panelBottom, panelRight, panelTop, 0.08f, 0.02f, 0.04f, panelAlpha);
@@ -269,7 +269,7 @@ void drawConfirmation() {
 }
 
 void forgetOptions() {
-    open = false;
+    showing = false;
     confirming = false;
     openKeyLatch = true;
 }
