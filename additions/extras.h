@@ -37,8 +37,8 @@ inline constexpr const char* startModeNames[] = {"ask", "window", "full-screen"}
 
 // The paces the game can run at, in percent of the design's, the design's first: the rules run
 // unchanged on a clock that slows every timing alike.
-inline constexpr int gameSpeeds[] = {100, 90, 80, 70};
-inline constexpr const char* gameSpeedNames[] = {"100", "90", "80", "70"};
+inline constexpr int gameSpeeds[] = {100, 90, 80, 70, 60, 50};
+inline constexpr const char* gameSpeedNames[] = {"100", "90", "80", "70", "60", "50"};
 constexpr int gameSpeedKinds = int(sizeof gameSpeeds / sizeof gameSpeeds[0]);
 
 struct Extras {

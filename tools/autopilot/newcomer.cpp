@@ -1,17 +1,22 @@
 // newcomer.cpp -- plays level 1 as a newcomer does, many times at each game speed, and says how it went
 //
 // Beside the autopilot, which plays perfectly, this is a player who is new to the game but has
-// read the help: it sees only what the screen shows (what lies in the view, as big as it is drawn),
-// it reacts a quarter of a second late with some spread, it aims along its line of sight without
-// looking ahead, and it misjudges heights a little. It steers as a player does: a moment ahead,
-// with the craft's own motion and the shots going straight on as they go now, from what it saw a
-// quarter of a second ago. Its noise has seeds of its own; the game's draws stay the design's, as
-// every run is a fresh process. Each run plays the real loop headless, pressing keys only, until
-// level 1 is cleared, the game is over or ten minutes have passed.
+// read the help. It knows only what the screen shows: what lies in the view, as big as it is
+// drawn. It reacts a quarter of a second late, with some spread: it acts on what it saw then,
+// taking what moved to have gone on as it went (so that a shot fired, a turn or a bounce since is
+// not seen yet), and it decides only every quarter of a second or so. It aims along its line of
+// flight without looking ahead: no allowance for the orb's fall or the virus's motion. It
+// misjudges the height of each thing a little. It steers as a player does, a moment ahead, with
+// the craft moving as it has seen it move. Its noise has seeds of its own; the game's draws stay
+// the design's, as every run is a fresh process. Each run plays the real loop headless, pressing
+// keys only, in real time at 60 frames a second, until level 1 is cleared, the game is over or
+// half an hour has passed.
 //
-//   build/tools/tarvenna_newcomer [--runs N] [--jobs N]   the table: how many runs cleared level 1
-//                                                         at each speed, and what ended the rest
-//   build/tools/tarvenna_newcomer --trace SPEED SEED       one run, with what it does on stderr
+//   build/tools/tarvenna_newcomer [--runs N] [--first-seed N] [--jobs N]
+//       the table, for every speed the game offers: how many runs cleared level 1, and what
+//       ended the rest (docs/NEWCOMERS.md)
+//   build/tools/tarvenna_newcomer --trace SPEED SEED
+//       one run, with what the newcomer does on stderr
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,7 +47,7 @@ namespace {
 
 constexpr float frameSeconds = 1.0f / 60.0f;  // the player's frames are real time, whatever the game's pace
 constexpr int framesPerSecond = 60;
-constexpr int runFrames = 20 * 60 * framesPerSecond;  // twenty minutes of trying
+constexpr int runFrames = 30 * 60 * framesPerSecond;  // half an hour of trying
 constexpr int startFrameCap = 120;                    // frames the menu's P may take
 constexpr int defaultRuns = 20;
 constexpr int mostJobs = 8;
@@ -59,6 +64,10 @@ constexpr float shortestReaction = 0.12f;
 constexpr float longestReaction = 0.4f;
 constexpr float heightMisjudged = 10.0f;      // spread of the error in each thing's height, units
 constexpr int memoryFrames = 64;              // frames of sight kept, more than the longest reaction
+constexpr float decideSeconds = 0.25f;        // it decides anew this often, on average ...
+constexpr float decideSpread = 0.05f;         // ... with this spread
+constexpr float shortestDecision = 0.12f;
+constexpr float longestDecision = 0.4f;
 
 // A Barrier looks as big as its picture, the craft as big as its ball: the newcomer keeps them
 // from overlapping, with a little room.
@@ -70,8 +79,7 @@ constexpr float wallRoom = 20.0f;             // kept from the walls
 constexpr float barrierLookAhead = 320.0f;    // Barriers this far ahead are planned for
 constexpr float wayStep = 10.0f;              // the way past Barriers is judged on lines this far apart ...
 constexpr int wayLines = 48;                  // ... this many at most
-constexpr int wayAimLines = 4;                // the height wanted is taken this many lines ahead ...
-constexpr int wayWaitLines = 2;               // ... and the craft waits while not in the way this many ahead
+constexpr int wayAimLines = 4;                // the height wanted is taken this many lines ahead
 constexpr float heightSlack = 12.0f;          // a craft this near an open stretch counts as in it
 
 // How it flies.
@@ -88,12 +96,14 @@ constexpr int strokeFrames = 3;               // W held for a tap
 constexpr int strokeRestFrames = 3;
 
 // A moment ahead: each way of holding the keys for a while, then flying on toward the goal.
+// In frames of the game at its full pace: a slower game is pictured as far ahead in it, as the
+// screen shows a shot as far away whatever the pace.
 constexpr int planFrames = 36;
 constexpr int holdFrames[] = {8, 20, 36};
 constexpr float shotCost = 3000.0f;
-constexpr float shotRoom = 10.0f;
+constexpr float shotRoom = 30.0f;
 constexpr float touchCost = 1500.0f;
-constexpr float touchRoom = 12.0f;
+constexpr float touchRoom = 25.0f;
 constexpr float barrierCost = 2000.0f;
 constexpr float goalWeight = 1.0f;
 constexpr float overSpeedCost = 1.5f;         // per unit per second faster than the goal asks
@@ -101,7 +111,9 @@ constexpr float overSpeedCost = 1.5f;         // per unit per second faster than
 // A fight as the tips teach it: from a distance, flying at the virus as the orb goes.
 constexpr float standOff = 230.0f;            // an attack run starts from this far ...
 constexpr float tooNear = 120.0f;             // ... and nearer than this it turns away ...
+constexpr float tooNearAShooter = 220.0f;     // ... or this, from one that shoots, whose shots come quick when near ...
 constexpr float runBack = 400.0f;             // ... back this far, to come again
+constexpr float shooterThrowReach = 340.0f;   // it throws at a shooter from farther
 constexpr int throwFrames = 2;                // Space held for a tap
 constexpr int throwRestFrames = 24;           // frames between throws
 constexpr float throwReach = 260.0f;          // a virus nearer than this is thrown at ...
@@ -115,7 +127,8 @@ constexpr int orbGiveUpFrames = 8 * framesPerSecond;  // an orb not taken in thi
 constexpr int orbGiveUpTouches = 1;                   // ... and one that cost a touch
 constexpr int fullChain = 5;
 constexpr float orbAheadReach = 420.0f;       // a loose orb this far ahead is worth taking
-constexpr float exploreAhead = 400.0f;
+constexpr float exploreAhead = 400.0f;      // with nothing to do in view, on along the tunnel
+constexpr float turnBackRoom = 300.0f;      // this near an end, it turns to search the other way
 
 // After a touch it lets go and backs away from what it touched.
 constexpr int touchBackOffFrames = 30;
@@ -148,6 +161,11 @@ struct Sight {
     Seen shots[projectileSlots];
 };
 
+// Frames of the game at its full pace, as many frames of the pace it runs at.
+int paced(int fullPaceFrames, const Sight& sight) {
+    return std::max(1, int(std::lround(float(fullPaceFrames) * frameSeconds / sight.dt)));
+}
+
 bool inView(float x, float y, float cameraX, float cameraY) {
     return std::fabs(x - cameraX) < viewHalfWidth && std::fabs(y - cameraY) < viewHalfHeight;
 }
@@ -165,8 +183,7 @@ struct Goal {
 class Newcomer {
 public:
     Newcomer(HeadlessPlatform& headless, unsigned seed, bool trace) : headless_(headless), noise_(seed), trace_(trace) {
-        static const float spread = std::getenv("NC_HEIGHT") ? float(std::atof(std::getenv("NC_HEIGHT"))) : heightMisjudged;
-        std::normal_distribution<float> misjudge(0.0f, std::max(spread, 1e-6f));
+        std::normal_distribution<float> misjudge(0.0f, heightMisjudged);
         for (float& error : orbHeightError_) error = misjudge(noise_);
         for (float& error : virusHeightError_) error = misjudge(noise_);
         drawReaction();
@@ -187,10 +204,12 @@ private:
     void decide(const Sight& sight);
     Goal chooseGoal(const Sight& sight);
     std::vector<Span> openAt(const Sight& sight, float x) const;
-    bool avoidBarriers(const Sight& sight, float& goalY, bool& wait) const;
+    bool avoidBarriers(const Sight& sight, float& goalY) const;
     Keys seekKeys(const Craft& craft, const Goal& goal) const;
     float planCost(const Sight& sight, const Goal& goal, const Keys& first, int hold, bool climb) const;
     void move(const Sight& sight, const Goal& goal);
+    void drawDecision();
+    void carryOn(const Sight& sight);
     void throwIfLinedUp(const Sight& sight, const Seen& target);
 
     HeadlessPlatform& headless_;
@@ -222,7 +241,16 @@ private:
     int touchesSeeking_ = 0;    // hurts taken since the orb sought was chosen
     int givenUpUntil_[firstLevelOrbRoom] = {};
     int target_ = -1;
+    struct Plan {
+        Keys first;        // held for hold frames ...
+        int hold = 0;
+        bool climb = false;  // ... tapping W as it goes
+        Goal goal = {0.0f, 0.0f, 0.0f};  // then on toward this
+    } plan_;
+    int planFrom_ = 0;
+    int nextDecision_ = 0;
     bool running_ = true;       // at the target; else turning away from it
+    float exploring_ = 1.0f;    // the way it searches: on along the tunnel, or back
     float runSide_ = 1.0f;      // where the target lay when the run ended
 };
 
@@ -264,19 +292,29 @@ bool Newcomer::frame() {
 }
 
 void Newcomer::drawReaction() {
-    static const float mean = std::getenv("NC_REACTION") ? float(std::atof(std::getenv("NC_REACTION"))) : reactionSeconds;
-    std::normal_distribution<float> reaction(mean, reactionSpread);
-    const float seconds = mean == 0.0f ? 0.0f : std::clamp(reaction(noise_), shortestReaction, longestReaction);
+    std::normal_distribution<float> reaction(reactionSeconds, reactionSpread);
+    const float seconds = std::clamp(reaction(noise_), shortestReaction, longestReaction);
     reactionFrames_ = std::min(memoryFrames - 1, int(std::lround(seconds * framesPerSecond)));
     reactionUntil_ = frames_ + int(reactionRedrawSeconds * framesPerSecond);
 }
 
-// What it saw a moment ago. The world is as it was then; its own craft it takes to have moved on
-// since as the keys it pressed meanwhile move it, for it knows what its hands did.
+// What it saw a moment ago. Its own craft it takes to have moved on since as the keys it pressed
+// meanwhile move it, for it knows what its hands did; the viruses and shots it saw moving it takes
+// to have gone on as they went, for that is how a thing in flight looks. What happened since (a
+// shot fired, a virus turned, a bounce) it has not seen yet.
 Sight Newcomer::remembered() const {
     const int ago = std::min(reactionFrames_, frames_);
     Sight sight = memory_[(frames_ - ago) % memoryFrames];
     for (int f = frames_ - ago; f < frames_; f++) stepCraft(sight.craft, pressed_[f % memoryFrames], sight.dt);
+    const float since = sight.dt * float(ago);
+    for (int i = 0; i < sight.virusCount; i++) {
+        sight.viruses[i].x += sight.viruses[i].vx * since;
+        sight.viruses[i].y += sight.viruses[i].vy * since;
+    }
+    for (int i = 0; i < sight.shotCount; i++) {
+        sight.shots[i].x += sight.shots[i].vx * since;
+        sight.shots[i].y += sight.shots[i].vy * since;
+    }
     return sight;
 }
 
@@ -302,10 +340,14 @@ void Newcomer::look() {
     sight.cameraY = currentLevel.cameraY;
     sight.dt = stepNow();
     sight.hit = player.health < lastHealth_;
-    if (trace_ && sight.hit)
-        std::fprintf(stderr, "%6d hurt at %7.1f %6.1f by %s, health %.2f\n", frames_, double(player.x), double(player.y),
-                     lastHurt == Hurt::Barrier ? "a Barrier" : lastHurt == Hurt::Shot ? "a shot" : "a virus",
+    if (trace_ && sight.hit) {
+        int kind = -1;
+        for (int i = 0; i < projectileSlots; i++)
+            if (projectileAt(i).isBursting() && projectileAt(i).age < 0.02f) kind = int(projectileAt(i).kind);
+        std::fprintf(stderr, "%6d hurt at %7.1f %6.1f by %s %d, health %.2f\n", frames_, double(player.x), double(player.y),
+                     lastHurt == Hurt::Barrier ? "a Barrier" : lastHurt == Hurt::Shot ? "a shot" : "a virus", kind,
                      double(player.health));
+    }
     sight.health = player.health;
     lastHealth_ = player.health;
     sight.carried = 0;
@@ -361,7 +403,31 @@ void Newcomer::decide(const Sight& sight) {
         if (!backOffDown_ && sight.craft.vy < 0.0f && strokeLeft_ == 0 && strokeRest_ == 0) strokeLeft_ = strokeFrames;
         return;
     }
-    move(sight, chooseGoal(sight));
+    // Between its moments of deciding, it goes on with what it decided.
+    if (frames_ >= nextDecision_) {
+        move(sight, chooseGoal(sight));
+        drawDecision();
+    } else {
+        carryOn(sight);
+    }
+}
+
+// A newcomer decides only now and then, not at every frame: each time a moment after the last.
+void Newcomer::drawDecision() {
+    std::normal_distribution<float> next(decideSeconds, decideSpread);
+    const float seconds = std::clamp(next(noise_), shortestDecision, longestDecision);
+    nextDecision_ = frames_ + std::max(1, int(std::lround(seconds * framesPerSecond)));
+}
+
+// The plan decided last: its keys for as long as it said, then on toward its goal, W tapped as
+// the craft sinks; the craft's motion it knows from its hands.
+void Newcomer::carryOn(const Sight& sight) {
+    const int t = frames_ - planFrom_;
+    Keys keys = t < plan_.hold ? plan_.first : seekKeys(sight.craft, plan_.goal);
+    const bool tap = t < plan_.hold ? plan_.climb : keys.up;
+    left_ = keys.left;
+    right_ = keys.right;
+    if (tap && strokeLeft_ == 0 && strokeRest_ == 0) strokeLeft_ = strokeFrames;
 }
 
 // The open stretches of a vertical line of the tunnel as the newcomer sees it: between the walls,
@@ -394,10 +460,10 @@ std::vector<Span> Newcomer::openAt(const Sight& sight, float x) const {
 
 // The way past the Barriers ahead, as the newcomer sees it: the open stretches of lines a step
 // apart, from the craft to beyond the next Barrier, kept where one leads into the next all the way.
-// The height wanted is kept inside the way a little ahead; the craft waits, not advancing, while it
-// is not yet in the way just ahead of it. With no way through (the pictures seem to close it), it
-// makes for the widest gap at the next Barrier and tries. False when no Barrier lies ahead.
-bool Newcomer::avoidBarriers(const Sight& sight, float& goalY, bool& wait) const {
+// The height wanted is kept inside the way a little ahead. With no way through (the pictures seem
+// to close it), it makes for the widest gap at the next Barrier and tries. False when no Barrier
+// lies ahead.
+bool Newcomer::avoidBarriers(const Sight& sight, float& goalY) const {
     const Craft& craft = sight.craft;
     const float heading = right_ || (!left_ && craft.vx >= 0.0f) ? 1.0f : -1.0f;
     int next = -1;
@@ -464,8 +530,6 @@ bool Newcomer::avoidBarriers(const Sight& sight, float& goalY, bool& wait) const
     float distance = 0.0f;
     if (const Span* best = nearest(way[std::min(wayAimLines, lines - 1)], distance))
         goalY = std::clamp(goalY, best->low + heightSlack, std::max(best->low + heightSlack, best->high - heightSlack));
-    nearest(way[std::min(wayWaitLines, lines - 1)], distance);
-    wait = distance > 0.0f;
     return true;
 }
 
@@ -477,7 +541,8 @@ void Newcomer::throwIfLinedUp(const Sight& sight, const Seen& target) {
     const float dx = target.x - craft.x;
     const float dy = target.y - craft.y;
     const float speed = std::hypot(craft.vx, craft.vy);
-    if (std::hypot(dx, dy) > throwReach || speed < throwLeastSpeed) return;
+    const bool shoots = target.kind != VirusKind::Drifter;
+    if (std::hypot(dx, dy) > (shoots ? shooterThrowReach : throwReach) || speed < throwLeastSpeed) return;
     const float off = std::fabs(std::remainder(std::atan2(dy, dx) - std::atan2(craft.vy, craft.vx), 6.2831853f));
     if (off > throwAim) return;
     throwLeft_ = throwFrames;
@@ -533,7 +598,10 @@ Goal Newcomer::chooseGoal(const Sight& sight) {
         }
     }
 
-    Goal goal = {sight.cameraX + exploreAhead, middle, cruiseSpeed};
+    // Nothing to do in view while the HUD says viruses are left: on, and back again from the end.
+    if (sight.craft.x > currentLevel.playerMaxX() - turnBackRoom) exploring_ = -1.0f;
+    else if (sight.craft.x < currentLevel.playerMinX() + turnBackRoom) exploring_ = 1.0f;
+    Goal goal = {sight.cameraX + exploring_ * exploreAhead, middle, cruiseSpeed};
     if (sight.carried == 0 && orb >= 0) {
         goal = {sight.orbs[orb].x, sight.orbs[orb].y, cruiseSpeed};
     } else if (sight.carried > 0 && virus >= 0) {
@@ -542,10 +610,11 @@ Goal Newcomer::chooseGoal(const Sight& sight) {
         const Seen& aim = sight.viruses[virus];
         if (aim.index != target_) running_ = true;
         target_ = aim.index;
-        if (running_ && (virusDistance < tooNear || throwLeft_ > 0)) {
+        const float near = aim.kind == VirusKind::Drifter ? tooNear : tooNearAShooter;
+        if (running_ && (virusDistance < near || throwLeft_ > 0)) {
             running_ = false;
             runSide_ = aim.x >= craft.x ? 1.0f : -1.0f;
-        } else if (!running_ && virusDistance > standOff) {
+        } else if (!running_ && virusDistance > std::max(standOff, near + tooNear)) {
             running_ = true;
         }
         if (running_) {
@@ -557,9 +626,7 @@ Goal Newcomer::chooseGoal(const Sight& sight) {
     } else if (orb >= 0 && sight.carried < fullChain && sight.orbs[orb].x < craft.x + orbAheadReach) {
         goal = {sight.orbs[orb].x, sight.orbs[orb].y, cruiseSpeed};
     }
-    bool wait = false;
-    if (avoidBarriers(sight, goal.y, wait)) goal.speed = std::min(goal.speed, carefulSpeed);
-    if (wait) goal.x = craft.x;
+    if (avoidBarriers(sight, goal.y)) goal.speed = std::min(goal.speed, carefulSpeed);
 
     if (trace_ && frames_ % framesPerSecond == 0)
         std::fprintf(stderr, "%6d craft %7.1f %6.1f v %6.1f %6.1f goal %7.1f %6.1f carried %d left %d health %.2f\n",
@@ -588,15 +655,19 @@ Keys Newcomer::seekKeys(const Craft& craft, const Goal& goal) const {
 // how far from the goal it gets.
 float Newcomer::planCost(const Sight& sight, const Goal& goal, const Keys& first, int hold, bool climb) const {
     Craft craft = sight.craft;
-    float cost = 0.0f;
     float path = 0.0f;
-    bool shotTaken[projectileSlots] = {};
-    bool touched[firstLevelVirusRoom] = {};
+    // The nearest each shot and virus comes, past the reach at which it hurts.
+    float shotNearest[projectileSlots];
+    float virusNearest[firstLevelVirusRoom];
+    std::fill(std::begin(shotNearest), std::end(shotNearest), 1e9f);
+    std::fill(std::begin(virusNearest), std::end(virusNearest), 1e9f);
+    bool inBarrier[firstLevelVirusRoom] = {};
     const float reachX = barrierHalfWidth + craftLooksRadius;
     const float reachY = barrierHalfHeight + craftLooksRadius;
-    int lastTap = first.up ? 1 : -planFrames;
+    const int frames = paced(planFrames, sight);
+    int lastTap = first.up ? 1 : -frames;
 
-    for (int t = 1; t <= planFrames; t++) {
+    for (int t = 1; t <= frames; t++) {
         Keys keys = t <= hold ? first : seekKeys(craft, goal);
         // W is tapped: once in the first frame, again and again while climbing, or as seeking asks,
         // no oftener than a tap takes.
@@ -609,64 +680,62 @@ float Newcomer::planCost(const Sight& sight, const Goal& goal, const Keys& first
         const float ahead = float(t) * sight.dt;
         for (int i = 0; i < sight.shotCount; i++) {
             const Seen& shot = sight.shots[i];
-            if (shotTaken[i]) continue;
-            if (distanceBetween(shot.x + shot.vx * ahead, shot.y + shot.vy * ahead, craft.x, craft.y) < shot.radius + shotRoom) {
-                cost += shotCost;
-                shotTaken[i] = true;
-            }
+            const float d = distanceBetween(shot.x + shot.vx * ahead, shot.y + shot.vy * ahead, craft.x, craft.y);
+            shotNearest[i] = std::min(shotNearest[i], d - shot.radius);
         }
         for (int i = 0; i < sight.virusCount; i++) {
             const Seen& virus = sight.viruses[i];
-            if (touched[i]) continue;
             if (virus.kind == VirusKind::Barrier) {
                 const float dx = (craft.x - virus.x) / reachX;
                 const float dy = (craft.y - virus.y) / reachY;
-                if (dx * dx + dy * dy < 1.0f) {
-                    cost += barrierCost;
-                    touched[i] = true;
-                }
+                inBarrier[i] = inBarrier[i] || dx * dx + dy * dy < 1.0f;
                 continue;
             }
-            if (distanceBetween(virus.x + virus.vx * ahead, virus.y + virus.vy * ahead, craft.x, craft.y) <
-                virus.radius + touchRoom) {
-                cost += touchCost;
-                touched[i] = true;
-            }
+            const float d = distanceBetween(virus.x + virus.vx * ahead, virus.y + virus.vy * ahead, craft.x, craft.y);
+            virusNearest[i] = std::min(virusNearest[i], d - virus.radius);
         }
         path += distanceBetween(craft.x, craft.y, goal.x, goal.y);
         path += std::max(0.0f, std::fabs(craft.vx) - goal.speed) * overSpeedCost;
     }
-    return cost + goalWeight * path / float(planFrames);
+    // A hit costs all; a near miss a share, the nearer the more, so that a plan keeps its distance
+    // when none keeps clear.
+    auto closeness = [](float nearest, float room) { return std::clamp(1.0f - nearest / room, 0.0f, 1.0f); };
+    float cost = 0.0f;
+    for (int i = 0; i < sight.shotCount; i++) cost += shotCost * closeness(shotNearest[i], shotRoom);
+    for (int i = 0; i < sight.virusCount; i++) {
+        if (inBarrier[i]) cost += barrierCost;
+        else if (sight.viruses[i].kind != VirusKind::Barrier) cost += touchCost * closeness(virusNearest[i], touchRoom);
+    }
+    return cost + goalWeight * path / float(frames);
 }
 
 // The keys for now: of seeking alone and each way of holding them a while, the one that costs least.
 void Newcomer::move(const Sight& sight, const Goal& goal) {
     Keys best = seekKeys(sight.craft, goal);
     float bestCost = planCost(sight, goal, best, 0, false);
-    for (int hold : holdFrames)
+    int bestHold = 0;
+    bool bestClimb = false;
+    for (int fullPaceHold : holdFrames)
         for (int h = -1; h <= 1; h++)
             for (int w = 0; w <= 2; w++) {  // no W, a tap, or a climb of tap after tap
                 Keys keys;
                 keys.left = h < 0;
                 keys.right = h > 0;
                 keys.up = w != 0;
+                const int hold = paced(fullPaceHold, sight);
                 const float cost = planCost(sight, goal, keys, hold, w == 2);
                 if (cost < bestCost) {
                     bestCost = cost;
                     best = keys;
+                    bestHold = hold;
+                    bestClimb = w == 2;
                 }
             }
-    if (trace_ && bestCost >= touchCost)
-    {
-        std::fprintf(stderr, "%6d no way clear: cost %.0f, craft %.0f %.0f v %.0f %.0f dt %.4f goal %.0f %.0f\n", frames_, double(bestCost),
-                     double(sight.craft.x), double(sight.craft.y), double(sight.craft.vx), double(sight.craft.vy), double(sight.dt), double(goal.x), double(goal.y));
-        for (int i = 0; i < sight.shotCount; i++)
-            std::fprintf(stderr, "      shot %.0f %.0f v %.0f %.0f r %.0f\n", double(sight.shots[i].x), double(sight.shots[i].y),
-                         double(sight.shots[i].vx), double(sight.shots[i].vy), double(sight.shots[i].radius));
-    }
     left_ = best.left;
     right_ = best.right;
     if (best.up && strokeLeft_ == 0 && strokeRest_ == 0) strokeLeft_ = strokeFrames;
+    plan_ = {best, bestHold, bestClimb, goal};
+    planFrom_ = frames_;
 }
 
 // ---- the runs ----
@@ -693,7 +762,14 @@ Outcome playOnce(int speed, unsigned seed, bool trace) {
     if (!startGameOn(headless)) return outcome;
     Newcomer newcomer(headless, seed, trace);
     const int frames = newcomer.play();
-    if (trace) std::fprintf(stderr, "throws %d\n", newcomer.throws());
+    if (trace) {
+        std::fprintf(stderr, "throws %d\n", newcomer.throws());
+        for (int i = 0; i < currentLevel.virusCount; i++) {
+            const Virus& v = currentLevel.virusAt(i);
+            if (v.isKillable() && (v.isActive() || v.isDormant()))
+                std::fprintf(stderr, "left: virus %d kind %d at %.0f %.0f hp %d\n", i, int(v.kind), double(v.x), double(v.y), v.hitPoints);
+        }
+    }
     outcome.frames = frames;
     outcome.destroyed = currentLevel.killableCount - currentLevel.virusesLeft;
     if (frames >= 0) outcome.ending = Ending::Cleared;
@@ -721,20 +797,27 @@ struct Child {
 
 int main(int argc, char** argv) {
     int runs = defaultRuns;
+    int firstSeed = 1;
     int jobs = int(std::max(1L, std::min(long(mostJobs), sysconf(_SC_NPROCESSORS_ONLN))));
     int traceSpeed = -1;
     unsigned traceSeed = 0;
+    bool slowestOnly = false;
     for (int i = 1; i < argc; i++) {
         const std::string option = argv[i];
         if (option == "--runs" && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (option == "--first-seed" && i + 1 < argc) {
+            firstSeed = std::max(1, std::atoi(argv[++i]));
         } else if (option == "--jobs" && i + 1 < argc) {
             jobs = std::max(1, std::atoi(argv[++i]));
+        } else if (option == "--slowest") {
+            slowestOnly = true;
         } else if (option == "--trace" && i + 2 < argc && speedIndexOf(std::atoi(argv[i + 1])) >= 0) {
             traceSpeed = speedIndexOf(std::atoi(argv[++i]));
             traceSeed = unsigned(std::atoi(argv[++i]));
         } else {
-            std::fprintf(stderr, "usage: tarvenna_newcomer [--runs N] [--jobs N] [--trace SPEED SEED]\n");
+            std::fprintf(stderr, "usage: tarvenna_newcomer [--runs N] [--first-seed N] [--jobs N] [--slowest]\n"
+                                 "       tarvenna_newcomer --trace SPEED SEED\n");
             return 2;
         }
     }
@@ -764,8 +847,9 @@ int main(int argc, char** argv) {
             return;
         }
     };
-    for (int speed = 0; speed < gameSpeedKinds; speed++)
-        for (int seed = 1; seed <= runs; seed++) {
+    const int firstSpeed = slowestOnly ? gameSpeedKinds - 1 : 0;
+    for (int speed = firstSpeed; speed < gameSpeedKinds; speed++)
+        for (int seed = firstSeed; seed < firstSeed + runs; seed++) {
             while (int(running.size()) >= jobs) collect();
             int ends[2];
             if (pipe(ends) != 0) return 1;
@@ -783,10 +867,12 @@ int main(int argc, char** argv) {
         }
     while (!running.empty()) collect();
 
-    std::printf("A newcomer's level 1, %d runs at each speed (seeds 1 to %d of its own noise):\n\n", runs, runs);
+    std::printf("A newcomer's level 1, %d runs at each speed (seeds %d to %d of its own noise):\n\n", runs, firstSeed,
+                firstSeed + runs - 1);
     std::printf("| Speed | Cleared | Game over: Barrier | virus | shot | Out of time | Viruses destroyed (mean) |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
-    for (int speed = 0; speed < gameSpeedKinds; speed++) {
+    bool slowestClearsHalf = false;
+    for (int speed = firstSpeed; speed < gameSpeedKinds; speed++) {
         int count[int(Ending::Count)] = {};
         int destroyed = 0;
         for (const Outcome& outcome : outcomes[speed]) {
@@ -798,6 +884,14 @@ int main(int argc, char** argv) {
                     total, count[int(Ending::Barrier)], count[int(Ending::Virus)], count[int(Ending::Shot)],
                     count[int(Ending::OutOfTime)], double(destroyed) / double(std::max(1, total)));
         if (count[int(Ending::Failed)] > 0) std::printf("(%d runs did not start)\n", count[int(Ending::Failed)]);
+        slowestClearsHalf = 2 * count[int(Ending::Cleared)] >= total;
+    }
+    // The slowest speed the options offer is there for a newcomer to clear the level at least
+    // every other try.
+    if (slowestOnly && !slowestClearsHalf) {
+        std::printf("FAILED: at the slowest speed, %d %%, fewer than half the runs cleared level 1\n",
+                    gameSpeeds[gameSpeedKinds - 1]);
+        return 1;
     }
     return 0;
 }
