@@ -222,6 +222,31 @@ TEST_F(Newcomers, theOptionsScreensKeysChangeEveryRowAndALineConfirmsEachChange)
     EXPECT_GT(inkIn(game.readPicture(), confirmBand), 100) << "N is confirmed";
 }
 
+// A controller alone: Back opens and leaves the screen, B and A choose rows, X and the d-pad change them.
+TEST_F(Newcomers, aControllerOpensTheOptionsScreenChoosesAndChangesItsRowsAndLeavesIt) {
+    ASSERT_TRUE(game.start(driverFrameSeconds, false, everyAddition));
+    auto button = [&](PadButton pressed) {
+        game.headless().queueEvent({EventType::PadDown, 0, 0, 0, 0, 3, pressed});
+        game.frames(1);
+        game.headless().queueEvent({EventType::PadUp, 0, 0, 0, 0, 3, pressed});
+        game.settle();
+        game.frames(1);
+    };
+    button(PadButton::Back);
+    ASSERT_TRUE(optionsOpen());
+    button(PadButton::East);
+    EXPECT_EQ(optionSelected(), OptionRow::Music);
+    button(PadButton::West);
+    EXPECT_FALSE(extras.music);
+    button(PadButton::South);
+    EXPECT_EQ(optionSelected(), OptionRow::Sound);
+    button(PadButton::DpadRight);
+    EXPECT_FALSE(extras.sound);
+    button(PadButton::Back);
+    EXPECT_FALSE(optionsOpen());
+    EXPECT_EQ(gameState, GameState::Menu);
+}
+
 // Each row a rectangle of its own, inside the frame, where the chosen one is drawn: for pointing.
 TEST_F(Newcomers, everyOptionRowHasARectangleOfItsOwnWhereItIsDrawn) {
     ASSERT_TRUE(game.start(driverFrameSeconds, false, everyAddition));
@@ -437,6 +462,39 @@ TEST_F(Newcomers, classicHasNoOptionsScreenNoRetryKeyAndTheDesignsPaceWhateverTh
     game.headless().queueEvent({EventType::PadDown, 0, 0, 0, 0, 7, PadButton::Start});
     game.frames(2);
     EXPECT_EQ(gameState, GameState::GameOver);
+}
+
+// The additions only add: with every one on, a stretch of play at the design's pace draws the
+// design's picture, pixel for pixel, but for the numbers they write at the bars' right ends.
+TEST_F(Newcomers, withEveryAdditionOnPlayDrawsTheDesignsPictureButForTheHudsNumbers) {
+    constexpr Band numbers = {490, 0, 640, 32};
+    std::vector<uint8_t> pictures[2];
+    for (const bool classic : {true, false}) {
+        Extras additions = everyAddition;
+        additions.classic = classic;
+        additions.lessonsLearnt = ~0u;  // no line under the tunnel
+        ASSERT_TRUE(game.start(driverFrameSeconds, false, additions));
+        game.play();
+        game.press(keyD);
+        for (int i = 0; i < 90; i++) {
+            if (i % 30 == 0) game.press(keyW);
+            if (i % 30 == 3) game.release(keyW);
+            game.frames(1);
+        }
+        game.release(keyD);
+        game.frames(1);
+        pictures[classic ? 0 : 1] = game.readPicture();
+    }
+    int differing = 0, elsewhere = 0;
+    for (int y = 0; y < viewHeight; y++)
+        for (int x = 0; x < viewWidth; x++) {
+            if (colourDistance(pixelOf(pictures[0], viewWidth, x, y), pixelOf(pictures[1], viewWidth, x, y)) == 0) continue;
+            differing++;
+            const float u = float(x) / frameToView, v = float(y) / frameToView;
+            if (!(u >= numbers.left && u < numbers.right && v >= numbers.bottom && v < numbers.top)) elsewhere++;
+        }
+    EXPECT_GT(differing, 100) << "the numbers are drawn";
+    EXPECT_EQ(elsewhere, 0) << "the additions changed the design's picture";
 }
 
 }  // namespace
