@@ -5,30 +5,36 @@
 #include "additions/extras.h"
 #include "additions/feel.h"
 #include "additions/lessons.h"
+#include "additions/options.h"
 #include "additions/overlays.h"
 #include "additions/pause.h"
 #include "additions/touch.h"
+#include "additions/tries.h"
 #include "assets/music.h"
 #include "assets/sound_effects.h"
 #include "flow/states.h"
 #include "game/player.h"
 #include "platform/keys.h"
 #include "platform/signals.h"
+#include "platform/timer.h"
 
 static bool soundsMade = false;     // the effects and both tunes are made
 static bool soundKeyLatch = false;  // N was down at the last frame: a switch needs a fresh press
 static bool musicKeyLatch = false;  // U, the same
-static float healthBefore = 0.0f;   // the craft's health before the rules' step
+static Player craftBefore;          // the craft before the rules' step
+constexpr float wholePace = 100.0f;  // the game's speed is a percent of the design's
 
 void additionsForNewWindow() {
     forgetPause();
     forgetFeel();
     forgetLessons();
+    forgetOptions();
+    forgetTries();
     pointerForNewWindow();
     if (extras.additions()) loadCaptions();
 }
 
-bool playHeldStill() { return gamePaused(); }
+bool playHeldStill() { return gamePaused() || optionsOpen(); }
 
 void drawAdditions() {
     if (!extras.additions()) return;
@@ -45,26 +51,45 @@ void afterPresent() {
     soundsMade = makeMusicPiece();
 }
 
-void beforeRules() { healthBefore = player.health; }
+void beforeRules() {
+    craftBefore = player;
+    feelBeforeRules();
+}
+
+bool tryAgainAsked() { return retryKeyPressed(); }
 
 void afterRules(float dt) {
     if (!extras.additions()) return;
-    feelStep(healthBefore, dt);
-    watchLessons(dt);
+    feelStep(craftBefore.health, dt);
+    watchLessons(dt, craftBefore);
+    watchTry(dt, extras.speedPercent());
 }
 
 // N switches the sound and U the music, in every state; the rules never see either.
+// A short line confirms either.
 static void switchSoundOnKeys() {
-    if (keyDown[keyN] && !soundKeyLatch) extras.sound = !extras.sound;
+    if (keyDown[keyN] && !soundKeyLatch) {
+        extras.sound = !extras.sound;
+        confirmChange(OptionRow::Sound);
+    }
     soundKeyLatch = keyDown[keyN];
-    if (keyDown[keyU] && !musicKeyLatch) extras.music = !extras.music;
+    if (keyDown[keyU] && !musicKeyLatch) {
+        extras.music = !extras.music;
+        confirmChange(OptionRow::Music);
+    }
     musicKeyLatch = keyDown[keyU];
 }
 
+// The options screen takes the keys it is opened with and those pressed on it, the pause keys too.
 void afterFramePass(bool wasPlaying) {
-    updatePause(wasPlaying);
-    if (extras.additions()) switchSoundOnKeys();
+    const bool optionsWereOpen = optionsOpen();
+    updateOptions();
+    updatePause(wasPlaying, optionsWereOpen || optionsOpen());
+    tryKeysSeen();
     pointerAfterFrame();
+    if (!extras.additions()) return;
+    switchSoundOnKeys();
+    confirmationStep(frameDelta * wholePace / float(extras.speedPercent()));  // the line lasts as long at any pace
 }
 
 void additionsFocusLost() {

@@ -2,11 +2,11 @@
 //
 // The game's design (flow/, game/) knows nothing of what is added beside it: pause, lessons, the
 // hit flash and rumble, the low-health warning, the HUD's numbers, the words over the screens,
-// the tunes, clicks and taps on the screens' keys and the touch controls. The loop calls this
-// floor at the moments below, in this order, and hands on what it reports (sounds through the
-// rules' own queue, the rumble, the tune, the sound switch) to the platform and the pointer's
-// keys to the key table's holders: nothing here talks to the platform. In classic none of them
-// adds a thing.
+// the options screen, trying again, the tunes, clicks and taps on the screens' keys and the touch
+// controls. The loop calls this floor at the moments below, in this order, and hands on what it
+// reports (sounds through the rules' own queue, the rumble, the tune, the sound switch) to the
+// platform and the pointer's keys to the key table's holders: nothing here talks to the platform.
+// In classic none of them adds a thing.
 #pragma once
 
 #include "platform/platform.h"
@@ -16,10 +16,11 @@
 void additionsForNewWindow();
 
 // A frame pass, in order.
-bool playHeldStill();           // paused play: the design draws the scene still, and its rules rest
+bool playHeldStill();           // paused play, or the options screen up: the design draws still, its rules and keys rest
 void drawAdditions();           // over the design's finished picture
 void afterPresent();            // the frame is shown: the sounds are made a piece at a time
 void beforeRules();             // not while play is held still
+bool tryAgainAsked();           // then, in place of the state keys: R on Game Over asks for M and then P at once
 void afterRules(float dt);      // the rules' step of dt is done; its sounds are still queued
 void afterFramePass(bool wasPlaying);  // every frame pass, held still or not: the pause and switch keys
 

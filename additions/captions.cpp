@@ -38,6 +38,12 @@ void loadCaptions() {
 
 bool captionsLoaded() { return captionsTexture != 0; }
 
+// Each caption is a draw of its own. Mesa joins quads drawn one after another into one draw, and
+// with a colour set between them (as every caption sets its own) it makes the colour part of each
+// vertex: a kind of draw nothing else makes, which llvmpipe would compile, with thousands of
+// allocations and a stall, the first time a screen shows it. A change of texture ends a draw.
+static void endDraw() { glBindTexture(GL_TEXTURE_2D, 0); }
+
 // One rectangle of the picture, scaled by scale from its natural size, its bottom left at (x, y).
 static void drawRect(const AtlasRect& rect, float x, float y, float scale) {
     glBegin(GL_QUADS);
@@ -53,19 +59,33 @@ static void drawRect(const AtlasRect& rect, float x, float y, float scale) {
 }
 
 void drawCaption(Caption caption, float centreX, float bottom, float height, float opacity) {
+    Tint tint;
+    tint.alpha = opacity;
+    drawCaption(caption, centreX, bottom, height, tint);
+}
+
+void drawCaption(Caption caption, float centreX, float bottom, float height, const Tint& tint) {
     if (!captionsLoaded()) return;
     const AtlasRect rect = captionRect(caption);
     const float scale = height / rect.height;
     glBindTexture(GL_TEXTURE_2D, captionsTexture);
-    glColor4f(1.0f, 1.0f, 1.0f, opacity);
+    glColor4f(tint.red, tint.green, tint.blue, tint.alpha);
     drawRect(rect, centreX - rect.width * scale / 2, bottom, scale);
+    endDraw();
 }
 
-void drawCaptionText(const char* text, float right, float bottom, float height) {
+float captionWidth(Caption caption, float height) {
+    const AtlasRect rect = captionRect(caption);
+    return rect.width * height / rect.height;
+}
+
+float captionTextWidth(const char* text, float height) { return digitStringWidth(text) * height / digitCell('0').rect.height; }
+
+void drawCaptionText(const char* text, float right, float bottom, float height, const Tint& tint) {
     if (!captionsLoaded()) return;
     const float scale = height / digitCell('0').rect.height;
     glBindTexture(GL_TEXTURE_2D, captionsTexture);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glColor4f(tint.red, tint.green, tint.blue, tint.alpha);
     float pen = right - digitStringWidth(text) * scale;
     for (const char* c = text; *c != '\0'; c++) {
         const DigitCell cell = digitCell(*c);
@@ -74,4 +94,5 @@ void drawCaptionText(const char* text, float right, float bottom, float height) 
         drawRect(cell.rect, centre - cell.rect.width * scale / 2, bottom, scale);
         pen += cell.advance * scale;
     }
+    endDraw();
 }

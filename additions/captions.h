@@ -8,8 +8,20 @@
 void loadCaptions();
 bool captionsLoaded();
 
+// The light a caption's white letters are drawn in, and how much of them shows.
+struct Tint {
+    float red = 1.0f;
+    float green = 1.0f;
+    float blue = 1.0f;
+    float alpha = 1.0f;
+};
+
 // Drawn in the 640 x 480 frame (the model-view current and set up for it), at their own
 // proportions, height units tall, with the given opacity.
 void drawCaption(Caption caption, float centreX, float bottom, float height, float opacity);
-// Digits, '%' and '/' (others are skipped), ending at right.
-void drawCaptionText(const char* text, float right, float bottom, float height);
+void drawCaption(Caption caption, float centreX, float bottom, float height, const Tint& tint);
+// How wide a caption is drawn height units tall.
+float captionWidth(Caption caption, float height);
+// The HUD's characters (digits, '%', '/', ':' and 'o' for an orb; others are skipped), ending at right.
+void drawCaptionText(const char* text, float right, float bottom, float height, const Tint& tint = {});
+float captionTextWidth(const char* text, float height);

@@ -1,4 +1,4 @@
-// overlays.cpp -- over the finished picture: the flash, the HUD numbers, lessons, pause, tips, added keys
+// overlays.cpp -- over the finished picture: the flash, the HUD numbers, lessons, pause, tips, the try, options, added keys
 #include "additions/overlays.h"
 
 #include <GL/gl.h>
@@ -11,13 +11,16 @@
 #include "additions/extras.h"
 #include "additions/feel.h"
 #include "additions/lessons.h"
+#include "additions/options.h"
 #include "additions/pause.h"
 #include "additions/screen_keys.h"
+#include "additions/tries.h"
 #include "assets/sprites.h"
 #include "flow/frame.h"
 #include "flow/scene.h"
 #include "flow/states.h"
 #include "game/notices.h"
+#include "game/orb.h"
 #include "game/player.h"
 #include "world/level.h"
 
@@ -30,6 +33,14 @@ constexpr float pausedKeysBottom = 214.0f;
 constexpr float pausedKeysHeight = 16.0f;
 constexpr float tipBottom = 10.0f;     // under the Game Over picture's own words
 constexpr float tipHeight = 16.0f;
+constexpr float tryBottom = 430.0f;    // what the try did, above the screen's title
+constexpr float tryHeight = 18.0f;
+constexpr float tryGap = 8.0f;         // between a word and its numbers
+constexpr float tryPartsGap = 28.0f;   // between the viruses and the time
+constexpr float retryBottom = 404.0f;  // R to try again, under it
+constexpr float retryHeight = 16.0f;
+constexpr float retryPadGap = 10.0f;   // a controller's Start beside it
+constexpr int secondsPerMinute = 60;
 constexpr float centreX = frameWidth / 2;
 
 constexpr float flashGreen = 0.25f;  // the hit flash's light: red, a little warm
@@ -39,9 +50,16 @@ constexpr float flashScale = 1.15f;  // a little larger than the craft, so that 
 constexpr float numbersRight = 634.0f;      // the HUD's numbers end here, right-aligned in their bar
 constexpr float numbersHeight = barHeight;  // a digit's cell is as high as its bar
 constexpr float wholePercent = 100.0f;
+constexpr float chainRight = 562.0f;        // the chain count, left of the numbers, across both bars
+constexpr float chainBottom = 6.0f;
+constexpr float chainHeight = 20.0f;
+constexpr Tint flickerTint = {1.0f, 0.35f, 0.3f, 1.0f};  // the chain count when Space found no orb
+constexpr float edgeWidth = 2.0f;           // the health band's edge, pulsing red at low health
+constexpr float edgeLeastAlpha = 0.35f;
 
 constexpr Caption lessonCaptions[lessonKinds] = {Caption::HintCollect, Caption::HintThrow,   Caption::HintStroke,
-                                                 Caption::HintBarrier, Caption::HintShooter, Caption::HintHopper};
+                                                 Caption::HintBarrier, Caption::HintShooter, Caption::HintHopper,
+                                                 Caption::HintCluster};
 
 static void drawVeil() {
     glDisable(GL_TEXTURE_2D);
@@ -55,7 +73,15 @@ static void drawVeil() {
     glEnable(GL_TEXTURE_2D);
 }
 
-static Caption tipFor(Hurt hurt) {
+// The tip teaches against what ended the game, as the lesson that comes again does.
+static Caption tipFor(Lesson lesson, Hurt hurt) {
+    switch (lesson) {
+    case Lesson::Barrier: return Caption::TipBarrier;
+    case Lesson::Cluster: return Caption::TipCluster;
+    case Lesson::Throw: return Caption::TipTouch;
+    case Lesson::Shooter: return Caption::TipShot;
+    default: break;
+    }
     switch (hurt) {
     case Hurt::Barrier: return Caption::TipBarrier;
     case Hurt::Virus: return Caption::TipTouch;
@@ -83,14 +109,83 @@ int healthPercent(float health) {
     return std::clamp(int(std::lround(health * wholePercent)), 1, int(wholePercent));
 }
 
+static int orbsCarried() {
+    int carried = 0;
+    for (int i = 0; i < currentLevel.orbCount; i++) carried += currentLevel.orbAt(i).isCarried();
+    return carried;
+}
+
+static void fillQuad(float left, float bottom, float right, float top) {
+    glBegin(GL_QUADS);
+    glVertex2f(left, bottom);
+    glVertex2f(right, bottom);
+    glVertex2f(right, top);
+    glVertex2f(left, top);
+    glEnd();
+}
+
+// The health band's edge in red, pulsing with the warning.
+static void drawHealthEdge(float pulse) {
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(1.0f, 0.1f, 0.05f, edgeLeastAlpha + (1.0f - edgeLeastAlpha) * pulse);
+    fillQuad(0, 0, frameWidth, edgeWidth);
+    fillQuad(0, barHeight - edgeWidth, frameWidth, barHeight);
+    fillQuad(0, 0, edgeWidth, barHeight);
+    fillQuad(frameWidth - edgeWidth, 0, frameWidth, barHeight);
+    glEnable(GL_TEXTURE_2D);
+}
+
 // What the bars show, in numbers at their right ends: viruses left of the level's count, and
-// health as a share.
+// health as a share, red and pulsing when low; and beside them the orbs the craft carries, which
+// flicker when Space finds none.
 static void drawHudNumbers() {
+    float pulse = 0.0f;
+    const bool low = lowHealthPulse(pulse);
+    if (low) drawHealthEdge(pulse);
     char text[16];
     std::snprintf(text, sizeof text, "%d/%d", int(currentLevel.virusesLeft), int(currentLevel.killableCount));
     drawCaptionText(text, numbersRight, barHeight, numbersHeight);
     std::snprintf(text, sizeof text, "%d%%", healthPercent(player.health));
-    drawCaptionText(text, numbersRight, 0.0f, numbersHeight);
+    Tint health;
+    if (low) health = {1.0f, 0.5f - 0.4f * pulse, 0.45f - 0.4f * pulse, 1.0f};
+    drawCaptionText(text, numbersRight, 0.0f, numbersHeight, health);
+    bool shows = true;
+    const bool flickering = chainFlickering(shows);
+    if (!shows) return;
+    std::snprintf(text, sizeof text, "o%d", orbsCarried());
+    drawCaptionText(text, chainRight, chainBottom, chainHeight, flickering ? flickerTint : Tint());
+}
+
+// What the try did: the viruses destroyed of the level's count, and its time.
+static void drawTry() {
+    char viruses[16];
+    std::snprintf(viruses, sizeof viruses, "%d/%d", int(currentLevel.killableCount - currentLevel.virusesLeft),
+                  int(currentLevel.killableCount));
+    const int seconds = int(trySeconds());
+    char time[16];
+    std::snprintf(time, sizeof time, "%d:%02d", seconds / secondsPerMinute, seconds % secondsPerMinute);
+    const float destroyedWidth = captionWidth(Caption::TryDestroyed, tryHeight);
+    const float virusesWidth = captionTextWidth(viruses, tryHeight);
+    const float timeWordWidth = captionWidth(Caption::TryTime, tryHeight);
+    const float timeWidth = captionTextWidth(time, tryHeight);
+    const float width = destroyedWidth + tryGap + virusesWidth + tryPartsGap + timeWordWidth + tryGap + timeWidth;
+    float pen = (frameWidth - width) / 2;
+    drawCaption(Caption::TryDestroyed, pen + destroyedWidth / 2, tryBottom, tryHeight, 1.0f);
+    pen += destroyedWidth + tryGap + virusesWidth;
+    drawCaptionText(viruses, pen, tryBottom, tryHeight);
+    pen += tryPartsGap;
+    drawCaption(Caption::TryTime, pen + timeWordWidth / 2, tryBottom, tryHeight, 1.0f);
+    pen += timeWordWidth + tryGap + timeWidth;
+    drawCaptionText(time, pen, tryBottom, tryHeight);
+}
+
+// R, and a controller's Start beside it.
+static void drawRetryKeys() {
+    const float keyWidth = captionWidth(Caption::RetryLine, retryHeight);
+    const float padWidth = captionWidth(Caption::PadStart, retryHeight);
+    const float left = (frameWidth - keyWidth - retryPadGap - padWidth) / 2;
+    drawCaption(Caption::RetryLine, left + keyWidth / 2, retryBottom, retryHeight, 1.0f);
+    drawCaption(Caption::PadStart, left + keyWidth + retryPadGap + padWidth / 2, retryBottom, retryHeight, 1.0f);
 }
 
 void drawOverlays() {
@@ -113,9 +208,15 @@ void drawOverlays() {
         if (lessonShowing(lesson, opacity))
             drawCaption(lessonCaptions[int(lesson)], centreX, lessonBottom, lessonHeight, opacity);
     } else if (gameState == GameState::GameOver) {
-        drawCaption(tipFor(lastHurt), centreX, tipBottom, tipHeight, 1.0f);
-    } else if (gameState == GameState::Help || gameState == GameState::Controls) {
+        drawCaption(tipFor(lessonOfTheEnd(), lastHurt), centreX, tipBottom, tipHeight, 1.0f);
+        drawTry();
+        drawRetryKeys();
+    } else if (gameState == GameState::LevelCompleted) {
+        drawTry();
+    } else {
         drawScreenKeys(gameState);
     }
+    drawOptions();
+    drawConfirmation();
     glPopMatrix();
 }

@@ -14,7 +14,7 @@ static bool pauseKeyDown() { return keyDown[keyP] || keyDown[keyPause]; }
 // Play with nothing left to destroy is over, not paused: the frame that shows the win runs as usual.
 bool gamePaused() { return paused && gameState == GameState::Playing && currentLevel.virusesLeft > 0; }
 
-void updatePause(bool wasPlaying) {
+void updatePause(bool wasPlaying, bool keysTaken) {
     const bool down = pauseKeyDown();
     const bool freshPress = down && !pauseKeyLatch;
     pauseKeyLatch = down;
@@ -23,7 +23,7 @@ void updatePause(bool wasPlaying) {
         paused = false;
         return;
     }
-    if (freshPress && wasPlaying) paused = !paused;
+    if (freshPress && wasPlaying && !keysTaken) paused = !paused;
 }
 
 void pauseForFocusLoss() {

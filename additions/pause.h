@@ -7,8 +7,8 @@ bool gamePaused();
 
 // Once per frame pass, after the pass's own work: a fresh press of a pause key in play pauses or
 // resumes. wasPlaying says the pass began in play, so that the P that led into play does not
-// pause it at once.
-void updatePause(bool wasPlaying);
+// pause it at once; keysTaken that another screen over the pause (the options) had the keys.
+void updatePause(bool wasPlaying, bool keysTaken = false);
 
 void pauseForFocusLoss();  // the window lost the keyboard: play pauses, if the player wants that
 void forgetPause();        // a new window: nothing is paused, and a pause key must be seen up first

@@ -1,7 +1,5 @@
-// screen_keys.cpp -- the pause, sound and music keys and a controller's buttons over Help and Controls
+// screen_keys.cpp -- the keys only the additions read over Help, Controls and the menu, and what Help adds
 #include "additions/screen_keys.h"
-
-#include <GL/gl.h>
 
 #include "additions/captions.h"
 #include "flow/frame.h"
@@ -22,25 +20,29 @@ constexpr AddedKey controlsKeys[] = {
     {Caption::PadBack, 558.0f, 283.0f},   // beside M
     {Caption::SoundRow, 248.0f, 390.0f},  // beside F1
     {Caption::MusicRow, 248.0f, 430.0f},  // beside Escape
+    {Caption::OptionsRow, 350.0f, 310.0f},  // under the screens' keys: O on the menu and paused ...
+    {Caption::PadBack, 466.0f, 315.0f},     // ... with a controller's Back
+    {Caption::RetryRow, 350.0f, 340.0f},    // ... and R on Game Over
+    {Caption::PadStart, 478.0f, 345.0f},    // ... with its Start
 };
 constexpr AddedKey helpKeys[] = {
     {Caption::HelpPauses, 168.5f, 432.0f},  // after "P play · C controls"
+    {Caption::HelpCluster, 28.5f, 460.0f},  // under it, at the foot of the picture
+};
+constexpr AddedKey menuKeys[] = {
+    {Caption::MenuOptions, 540.0f, 450.0f},  // after the line of F1 and Escape, at the picture's foot
 };
 
 std::span<const AddedKey> addedKeysOver(GameState screen) {
     if (screen == GameState::Controls) return controlsKeys;
     if (screen == GameState::Help) return helpKeys;
+    if (screen == GameState::Menu) return menuKeys;
     return {};
 }
 
-// Each key is a draw of its own. Mesa joins quads drawn one after another into one draw, and with
-// a colour set between them (as every caption sets its own) it makes the colour part of each
-// vertex: a kind of draw nothing else makes, which llvmpipe would compile, with thousands of
-// allocations and a stall, the first time Controls is shown. A change of texture ends a draw.
 void drawScreenKeys(GameState screen) {
     for (const AddedKey& key : addedKeysOver(screen)) {
         const AtlasRect rect = captionRect(key.caption);
         drawCaption(key.caption, key.left + rect.width / 2, frameHeight - key.top - rect.height, rect.height, 1.0f);
-        glBindTexture(GL_TEXTURE_2D, 0);
     }
 }

@@ -14,8 +14,9 @@ struct AddedKey {
     float top;
 };
 
-// What the additions add to the keys a screen's picture lists: the pause, sound and music keys
-// and a controller's buttons on Controls, that P pauses on Help; nothing on other screens.
+// What the additions add to the keys a screen's picture lists: the pause, sound, music, options
+// and try-again keys and a controller's buttons on Controls, that P pauses and how to pass Barriers
+// close together on Help, the options key on the menu; nothing on other screens.
 std::span<const AddedKey> addedKeysOver(GameState screen);
 
 // Draws them over the screen's finished picture, in the frame (the model-view current and set up

@@ -1,6 +1,9 @@
 // loop.cpp -- the main loop: events first, then draw, present, the full-screen toggle, keys, animation
 #include "app/loop.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "additions/additions.h"
 #include "additions/extras.h"
 #include "app/pad.h"
@@ -19,6 +22,7 @@ constexpr int firstColourBits = 32;
 constexpr int toggleWidth = 640;
 constexpr int toggleHeight = 480;
 constexpr int toggleColourBits = 16;
+constexpr int wholePace = 100;  // the game's speed is a percent of the design's
 
 // A launcher or a script tells a game that failed from one the player ended (Escape, E, closing
 // the window, an ending signal), which ends with the quit event's code, 0.
@@ -54,6 +58,19 @@ static void handOnSwitchAndTune() {
     }
 }
 
+// R on Game Over does in one pass what M and then P do: the design's own keys, each alone, so that
+// no other key held then reaches the screens between.
+static void tryAgain(float dt) {
+    KeyTable held;
+    std::copy(std::begin(keyDown), std::end(keyDown), held);
+    for (int key : {keyM, keyP}) {
+        std::fill(std::begin(keyDown), std::end(keyDown), 0);
+        keyDown[key] = 1;
+        handleStateKeys(dt);
+    }
+    std::copy(std::begin(held), std::end(held), keyDown);
+}
+
 static void handOnRumble() {
     if (Rumble rumble; takeRumble(rumble)) platform->rumble(rumble.strength, rumble.milliseconds);
 }
@@ -68,14 +85,31 @@ static void playReportedSounds() {
 
 StartWindow startWindow = StartWindow::Ask;
 
+// The command line's way to start, else the settings': the question unless the player chose.
+static StartWindow howToStart() {
+    if (startWindow != StartWindow::Ask || !extras.additions()) return startWindow;
+    switch (extras.start()) {
+    case StartMode::Window: return StartWindow::Windowed;
+    case StartMode::FullScreen: return StartWindow::FullScreen;
+    case StartMode::Ask:
+    case StartMode::Count: break;
+    }
+    return StartWindow::Ask;
+}
+
+// The rules' clock at the chosen pace: a slower game is the same game on a slower clock.
+static void setGameSpeed() { setClockRate(extras.speedPercent(), wholePace); }
+
 bool startGame() {
     soundAsked = extras.sound;  // what runGame gave the platform, if anything
-    if (startWindow == StartWindow::Ask) {
+    setGameSpeed();
+    const StartWindow how = howToStart();
+    if (how == StartWindow::Ask) {
         MessageAnswer answer = showMessage("Would You Like To Run In Fullscreen Mode?", "Start FullScreen?",
                                            MessageYesNo | MessageIconQuestion);
         if (answer == MessageAnswer::No) fullScreenMode = false;
     } else {
-        fullScreenMode = startWindow == StartWindow::FullScreen;
+        fullScreenMode = how == StartWindow::FullScreen;
     }
     if (endSignalled()) return false;  // told to end while the question was up: no window at all
     if (createWindow(firstCaption, firstWidth, firstHeight, firstColourBits, fullScreenMode)) return true;
@@ -112,6 +146,7 @@ bool runPass() {
 
     const bool wasPlaying = gameState == GameState::Playing;
     const bool still = playHeldStill();
+    setGameSpeed();
     if (windowActive) {
         drawFrame(still);
         drawAdditions();
@@ -140,7 +175,8 @@ bool runPass() {
     const float dt = frameDelta;
     if (!playHeldStill()) {
         beforeRules();
-        handleStateKeys(dt);
+        if (tryAgainAsked()) tryAgain(dt);
+        else handleStateKeys(dt);
         advanceAnimation(dt);
         afterRules(dt);
         handOnRumble();

@@ -90,10 +90,13 @@ static int padKeyFor(PadButton button, GameState state) {
     case PadButton::South: return keyW;
     case PadButton::East: return keyS;
     case PadButton::West: return keySpace;
-    case PadButton::Start:  // in play it is the pause key
+    case PadButton::Start:  // in play it is the pause key; on Game Over, which has no use for it, R tries again
         if (state == GameState::Playing) return keyPause;
+        if (state == GameState::GameOver) return keyR;
         return forwardKeyOf(state);
-    case PadButton::Back: return backKeyOf(state);
+    case PadButton::Back:  // where the design has no use for it, the menu and play, the options screen's O
+        if (state == GameState::Menu || state == GameState::Playing) return keyO;
+        return backKeyOf(state);
     }
     return noKey;
 }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -45,6 +46,7 @@ constexpr std::string_view blanks = " \t";
 constexpr char commentMark = '#';
 constexpr char listSeparator = ',';
 constexpr std::string_view writtenSeparator = ", ";
+constexpr size_t settingCount = std::size(settingsList);
 
 // What one reading of the path found there.
 enum class Found {
@@ -55,15 +57,22 @@ enum class Found {
     NotAFile,    // a folder, a FIFO, a device
 };
 
-// One reading of the file. A file written by a newer game may hold keys and lessons this one does
-// not know. They are not damage: they are left alone, and written back as they were, so that going
-// back to an older game for a while loses nothing of the newer one's.
+// What a newer game wrote that this one does not know, per row of settingsList: lesson names
+// not in lessonNames, and a choice that is none of the row's names.
+struct NewerValues {
+    std::vector<std::string> lessons[settingCount];
+    std::string choice[settingCount];  // "" when the row's value is one of its names
+};
+
+// One reading of the file. A file written by a newer game may hold keys, lessons and choices this
+// one does not know. They are not damage: they are left alone, and written back as they were, so
+// that going back to an older game for a while loses nothing of the newer one's.
 struct FileContents {
     Found found = Found::Nothing;
-    Extras values;                          // the defaults unless found is Settings
-    std::string newerLines;                 // whole "key = value" lines, each with its newline
-    std::vector<std::string> newerLessons;  // lesson names not in lessonNames
-    std::string why;                        // what the line on stderr says of it, unless Settings
+    Extras values;           // the defaults unless found is Settings; a newer choice reads as the default
+    std::string newerLines;  // whole "key = value" lines, each with its newline
+    NewerValues newer;
+    std::string why;         // what the line on stderr says of it, unless Settings
 };
 
 static std::string keptPath;     // the path as named, for what is said; "" until loadSettings named one
@@ -71,7 +80,7 @@ static std::string writtenPath;  // the file a write replaces: keptPath, or the 
 static bool pathIsLink = false;  // keptPath is a link: what it leads to is replaced only if it is settings
 static bool forThisRunOnly = false;  // the file is left as it is, and the settings last this run
 static Extras lastKept;  // this run's switches when the file last had them: a write changes those that differ
-static std::vector<std::string> newerLessonsRead;  // kept even if another game's write lost them
+static std::vector<std::string> newerLessonsRead[settingCount];  // kept even if another game's write lost them
 static bool saveFailureSaid = false;  // a file that cannot be written is said once a run
 
 // ---- paths ----
@@ -223,6 +232,15 @@ static bool readOnOff(std::string_view value, bool& to) {
     return false;
 }
 
+static bool readChoice(std::string_view value, const Setting& setting, uint8_t& to) {
+    for (int choice = 0; choice < setting.choiceCount; choice++) {
+        if (value != setting.choices[choice]) continue;
+        to = uint8_t(choice);
+        return true;
+    }
+    return false;
+}
+
 static bool readLessons(std::string_view list, uint32_t& taught, std::vector<std::string>& newer) {
     while (!list.empty()) {
         const size_t end = list.find(listSeparator);
@@ -253,18 +271,33 @@ static bool readLine(std::string_view line, FileContents& read, std::string& why
         return false;
     }
     const std::string_view value = trimmed(line.substr(equals + 1));
-    for (const Setting& setting : settingsList) {
+    for (size_t row = 0; row < settingCount; row++) {
+        const Setting& setting = settingsList[row];
         if (key != setting.key) continue;
-        if (setting.kind == SettingKind::OnOff) {
+        switch (setting.kind) {
+        case SettingKind::OnOff:
             if (readOnOff(value, read.values.*setting.onOff)) return true;
             why = std::string(setting.key) + " is neither on nor off";
             return false;
+        case SettingKind::Lessons:
+            read.values.*setting.lessons = 0;
+            read.newer.lessons[row].clear();
+            if (readLessons(value, read.values.*setting.lessons, read.newer.lessons[row])) return true;
+            why = std::string(setting.key) + " is not a list of lesson names";
+            return false;
+        case SettingKind::Choice:
+            read.values.*setting.choice = 0;
+            read.newer.choice[row].clear();
+            if (readChoice(value, setting, read.values.*setting.choice)) return true;
+            // A name this game does not offer may be a newer game's choice: this one plays with
+            // the default and writes the name back as it was, unless the player chooses anew.
+            if (isName(value)) {
+                read.newer.choice[row] = value;
+                return true;
+            }
+            why = std::string(setting.key) + " is none of its choices";
+            return false;
         }
-        read.values.lessonsTaught = 0;
-        read.newerLessons.clear();
-        if (readLessons(value, read.values.lessonsTaught, read.newerLessons)) return true;
-        why = std::string(setting.key) + " is not a list of lesson names";
-        return false;
     }
     read.newerLines.append(line).append(1, '\n');
     return true;
@@ -307,8 +340,12 @@ static void sayLeftAlone(const std::string& why, const char* doing) {
 
 // ---- writing ----
 
-static std::string settingsText(const Extras& values, const std::vector<std::string>& newerLessons,
-                                const std::string& newerLines) {
+// What a Lessons row holds, for the file's own comment.
+static const char* lessonsMeaning(const Setting& setting) {
+    return setting.lessons == &Extras::lessonsTaught ? "the lessons already shown" : "the lessons already learnt";
+}
+
+static std::string settingsText(const Extras& values, const NewerValues& newer, const std::string& newerLines) {
     std::string text = "# Tarvenna's settings, written by the game whenever one of them changes.\n";
     const char* separator = "# ";
     for (const Setting& setting : settingsList) {
@@ -318,23 +355,39 @@ static std::string settingsText(const Extras& values, const std::vector<std::str
     }
     text.append(": on or off\n");
     for (const Setting& setting : settingsList) {
+        if (setting.kind != SettingKind::Choice) continue;
+        text.append("# ").append(setting.key).append(":");
+        for (int choice = 0; choice < setting.choiceCount; choice++) {
+            const bool last = choice == setting.choiceCount - 1;
+            text.append(choice == 0 ? " " : last ? " or " : ", ").append(setting.choices[choice]);
+        }
+        text.append("\n");
+    }
+    for (const Setting& setting : settingsList) {
         if (setting.kind != SettingKind::Lessons) continue;
-        text.append("# ").append(setting.key).append(": the lessons already shown, of");
+        text.append("# ").append(setting.key).append(": ").append(lessonsMeaning(setting)).append(", of");
         for (int lesson = 0; lesson < lessonKinds; lesson++)
             text.append(lesson ? ", " : " ").append(lessonNames[lesson]);
         text.append("\n");
     }
-    for (const Setting& setting : settingsList) {
+    for (size_t row = 0; row < settingCount; row++) {
+        const Setting& setting = settingsList[row];
         text.append(setting.key).append(" =");
-        if (setting.kind == SettingKind::OnOff) {
-            text.append(values.*setting.onOff ? " on" : " off").append("\n");
-            continue;
+        switch (setting.kind) {
+        case SettingKind::OnOff: text.append(values.*setting.onOff ? " on" : " off"); break;
+        case SettingKind::Choice:
+            text.append(" ").append(newer.choice[row].empty() ? setting.choices[values.*setting.choice]
+                                                                : newer.choice[row].c_str());
+            break;
+        case SettingKind::Lessons: {
+            std::string lessons;  // ", name" for each, the first separator dropped below
+            for (int lesson = 0; lesson < lessonKinds; lesson++)
+                if (values.*setting.lessons >> lesson & 1u) lessons.append(writtenSeparator).append(lessonNames[lesson]);
+            for (const std::string& name : newer.lessons[row]) lessons.append(writtenSeparator).append(name);
+            if (!lessons.empty()) text.append(" ").append(lessons, writtenSeparator.size());
+            break;
         }
-        std::string lessons;  // ", name" for each, the first separator dropped below
-        for (int lesson = 0; lesson < lessonKinds; lesson++)
-            if (values.taught(Lesson(lesson))) lessons.append(writtenSeparator).append(lessonNames[lesson]);
-        for (const std::string& name : newerLessons) lessons.append(writtenSeparator).append(name);
-        if (!lessons.empty()) text.append(" ").append(lessons, writtenSeparator.size());
+        }
         text.append("\n");
     }
     text.append(newerLines);
@@ -498,15 +551,28 @@ static bool keepChanges(std::string& why) {
 
     // A file that holds no settings now (removed, or spoilt in an editor since) gets all of this run's.
     Extras written = now.found == Found::Settings ? now.values : extras;
-    for (const Setting& setting : settingsList)
-        if (setting.kind == SettingKind::OnOff && extras.*setting.onOff != lastKept.*setting.onOff)
-            written.*setting.onOff = extras.*setting.onOff;
-    written.lessonsTaught |= extras.lessonsTaught;
-    std::vector<std::string> newerLessons = now.newerLessons;
-    for (const std::string& name : newerLessonsRead) addLesson(newerLessons, name);
+    NewerValues newer = now.newer;
+    for (size_t row = 0; row < settingCount; row++) {
+        const Setting& setting = settingsList[row];
+        switch (setting.kind) {
+        case SettingKind::OnOff:
+            if (extras.*setting.onOff != lastKept.*setting.onOff) written.*setting.onOff = extras.*setting.onOff;
+            break;
+        case SettingKind::Choice:
+            if (extras.*setting.choice != lastKept.*setting.choice) {
+                written.*setting.choice = extras.*setting.choice;
+                newer.choice[row].clear();
+            }
+            break;
+        case SettingKind::Lessons:
+            written.*setting.lessons |= extras.*setting.lessons;
+            for (const std::string& name : newerLessonsRead[row]) addLesson(newer.lessons[row], name);
+            break;
+        }
+    }
 
     std::string temporary;
-    if (!writeTemporary(writtenPath, settingsText(written, newerLessons, now.newerLines), temporary, why))
+    if (!writeTemporary(writtenPath, settingsText(written, newer, now.newerLines), temporary, why))
         return false;
     std::string keptAs;
     if (now.found == Found::Damaged && !keepDamaged(writtenPath, keptAs, why)) {
@@ -564,7 +630,7 @@ static void readSettings(const std::string& path, bool classic) {
     keptPath = path;
     extras = Extras();
     lastKept = extras;
-    newerLessonsRead.clear();
+    for (std::vector<std::string>& names : newerLessonsRead) names.clear();
     pathIsLink = false;
     forThisRunOnly = false;
     saveFailureSaid = false;
@@ -582,7 +648,7 @@ static void readSettings(const std::string& path, bool classic) {
     if (read.found == Found::Settings) {
         extras = read.values;
         lastKept = extras;
-        newerLessonsRead = read.newerLessons;
+        for (size_t row = 0; row < settingCount; row++) newerLessonsRead[row] = read.newer.lessons[row];
     } else {
         std::fprintf(stderr, "tarvenna: %s: %s; using the default settings\n", path.c_str(), read.why.c_str());
     }

@@ -13,6 +13,7 @@
 enum class Caption : uint8_t {
     Paused,       // "Paused", large, over the scene
     PausedKeys,   // the keys that work while paused, under it
+    OptionsTitle, // "Options", large, over the options screen
     // The keys only the additions read, drawn over the Help and Controls pictures where those
     // pictures leave room for them (additions/screen_keys.cpp). Each is drawn in its own colours.
     PauseRow,     // "P  pause", under the Controls picture's keys of the tunnel
@@ -27,16 +28,39 @@ enum class Caption : uint8_t {
     PadBack,      // Back, beside M
     SteerLine,    // "steer: d-pad or left stick", at the foot of the tunnel's keys
     HelpPauses,   // "· in play, P pauses", the end of the Help picture's last line
+    HelpCluster,  // the Help picture's line on Barriers close together, under its last
+    OptionsRow,   // "O  options" and "R  try again", under the Controls picture's keys of the screens
+    RetryRow,
     HintCollect,  // the hint lines, one at a time in the black band under the tunnel
     HintThrow,
     HintStroke,
     HintBarrier,
     HintShooter,
     HintHopper,
+    HintCluster,
     TipBarrier,   // the Game Over tips, one chosen from what ended the game
     TipTouch,
     TipShot,
     TipGeneral,
+    TipCluster,
+    RetryLine,    // "R  try again at once", on Game Over
+    TryDestroyed, // "viruses destroyed" and "time": what the try did, on Game Over and Level Completed
+    TryTime,
+    OptionSound,  // the options screen's rows ...
+    OptionMusic,
+    OptionHints,
+    OptionPauseOnFocusLoss,
+    OptionStart,
+    OptionSpeed,
+    OptionBack,
+    ValueOn,      // ... and their values
+    ValueOff,
+    ValueAsk,
+    ValueWindow,
+    ValueFullScreen,
+    OptionsKeys,  // its keys, and a controller's buttons
+    OptionsPadKeys,
+    MenuOptions,  // "O  options", at the end of the menu's line of keys
     Count
 };
 
@@ -84,7 +108,8 @@ constexpr AtlasRect atlasRect(AtlasBox box) {
 // drawn centres its text.
 constexpr AtlasBox captionBoxes[] = {
     {0, 32, 340, 80},    // Paused: 170 x 40 units
-    {0, 112, 568, 32},   // PausedKeys: "P  play on     Esc  quit     F1  window or full screen"
+    {1, 112, 713, 32},   // PausedKeys: "P  play on     O  options     Esc  quit     F1  window or full screen"
+    {361, 32, 316, 79},  // OptionsTitle: 158 x 39.5 units
     // The screens' keys, in shelves from the picture's foot up; each is drawn on the screen as
     // art/extras.svg lays it out (additions/screen_keys.cpp), so these do not start 6 px in.
     {0, 956, 232, 64},    // PauseRow
@@ -99,16 +124,39 @@ constexpr AtlasBox captionBoxes[] = {
     {102, 840, 96, 44},   // PadBack
     {204, 851, 339, 33},  // SteerLine
     {549, 845, 278, 39},  // HelpPauses
+    {0, 726, 987, 39},    // HelpCluster
+    {0, 766, 218, 64},    // OptionsRow
+    {230, 766, 242, 64},  // RetryRow
     {0, 144, 812, 32},   // HintCollect: "Fly right onto an orb to take it: orbs you take follow the craft in a chain"
     {0, 176, 928, 32},   // HintThrow: "Space throws the front orb with the craft's own speed: fly at a virus as you throw"
     {0, 208, 728, 32},   // HintStroke: "W is one stroke up: tap it again each time the craft starts to fall"
     {0, 240, 840, 32},   // HintBarrier: "Barriers cost health and push you back: let go of the key, never ram them"
     {0, 272, 766, 32},   // HintShooter: "Stalkers, Spinners and Hoppers shoot: keep moving and strike first"
     {0, 304, 870, 32},   // HintHopper: "A Hopper's shot knocks the chain loose: fly over the orbs to take them again"
+    {1, 464, 820, 32},   // HintCluster: "Barriers close together: slow down and go around them, above or below"
     {0, 336, 832, 32},   // TipBarrier: "Tip: let go of the key when you touch a Barrier; holding it rams you again"
     {0, 368, 698, 32},   // TipTouch: "Tip: touching a virus costs health; throw at it from a distance"
     {0, 400, 958, 32},   // TipShot: "Tip: keep moving: Stalkers and Hoppers aim at you, Spinners spray a turning stream"
     {0, 432, 800, 32},   // TipGeneral: "Tip: a throw carries the craft's speed; standing still only drops the orb"
+    {0, 496, 892, 32},   // TipCluster: "Tip: slow down at Barriers close together and go around them, above or below"
+    {1, 528, 230, 32},   // RetryLine: "R  try again at once"
+    {274, 528, 211, 32}, // TryDestroyed: "viruses destroyed"
+    {494, 528, 62, 32},  // TryTime: "time"
+    {1, 560, 80, 32},    // OptionSound: "Sound"
+    {95, 560, 75, 32},   // OptionMusic: "Music"
+    {189, 560, 69, 32},  // OptionHints: "Hints"
+    {1, 592, 498, 32},   // OptionPauseOnFocusLoss: "Pause when the window loses the keyboard"
+    {283, 560, 150, 32}, // OptionStart: "How to start"
+    {438, 560, 149, 32}, // OptionSpeed: "Game speed"
+    {585, 560, 65, 32},  // OptionBack: "Back"
+    {694, 560, 39, 32},  // ValueOn: "on"
+    {754, 560, 44, 32},  // ValueOff: "off"
+    {518, 592, 51, 32},  // ValueAsk: "ask"
+    {591, 592, 144, 32}, // ValueWindow: "in a window"
+    {746, 592, 129, 32}, // ValueFullScreen: "full screen"
+    {0, 624, 816, 32},   // OptionsKeys: "W S or ↑ ↓  choose     A D, ← →, Space or Return  change     O or M  back"
+    {0, 656, 688, 32},   // OptionsPadKeys: "A controller: A B  choose     d-pad or X  change     Back  back"
+    {1, 689, 133, 33},   // MenuOptions: "O  options", in the menu's colours
 };
 static_assert(std::size(captionBoxes) == std::size_t(Caption::Count), "a box for every caption");
 
@@ -118,12 +166,13 @@ constexpr AtlasRect captionRect(Caption caption) { return atlasRect(captionBoxes
 // centred in its cell. A cell is wider than its glyph, so cells drawn one advance apart
 // overlap, harmlessly: only the glyphs hold ink. The digits share one advance, so numbers do not
 // jiggle as they count down.
-constexpr char digitCellChars[] = "0123456789%/";
+// 'o' is the orb of the chain count.
+constexpr char digitCellChars[] = "0123456789%/:o";
 constexpr int digitCells = int(std::size(digitCellChars)) - 1;
 constexpr int digitCellWidth = 40;   // pixels: 20 x 16 units, as high as a HUD bar
 constexpr int digitCellHeight = 32;
 constexpr int digitCellTop = 0;
-constexpr int digitAdvancePixels[] = {22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 32, 16};  // 11 units a digit
+constexpr int digitAdvancePixels[] = {22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 32, 16, 12, 30};  // 11 units a digit
 static_assert(std::size(digitAdvancePixels) == std::size_t(digitCells), "an advance for every cell");
 
 struct DigitCell {

@@ -103,6 +103,8 @@ constexpr Note notes[] = {
     // A soft, low heartbeat, lub-dub, that bears repeating every second.
     {Sound::LowHealth,        0.0f,  0.12f, 110.0f, 82.0f,   Triangle, warningLevel,        0.05f, 0.0f},
     {Sound::LowHealth,        0.18f, 0.14f, 92.0f,  69.0f,   Triangle, warningLevel * 0.8f, 0.06f, 0.0f},
+    // Nothing to throw: a short dull knock, low and falling a little, quieter than a hurt.
+    {Sound::NoOrb,            0.0f,  0.07f, 220.0f, 180.0f,  Triangle, tickLevel,         0.03f, 0.1f},
 };
 
 constexpr float attackSeconds = 0.003f;   // quick, but not the click of a sample that jumps

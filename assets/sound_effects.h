@@ -31,6 +31,7 @@ enum class Sound : uint8_t {
     GameCompleted,
     ScreenKey,       // a key on a screen took effect
     LowHealth,       // reported every second or so while the craft's health is low
+    NoOrb,           // Space found no orb to throw
     Count,           // not a sound: how many there are, so that a sound added above has room;
                      // new sounds go last, so that the codes of the others stay
 };

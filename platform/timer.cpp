@@ -17,10 +17,22 @@ float previousReading = 0;
 
 static int64_t clockStart = 0;
 static float clockTick = 0;
-static int64_t lastCount = 0;      // the counter at the last reading
+static int64_t lastCount = 0;      // the clock's count at the last reading
 static int64_t tickAt = 0;         // counts from clockStart to the last tick's reading
 static int64_t tickStepCount = 0;  // counts between the last two ticks, a hold left out
 static bool held = false;
+static int64_t rateParts = 1;    // the clock's pace as a share of the counter's
+static int64_t rateWhole = 1;
+static int64_t rateFromRaw = 0;  // the counter when the pace last changed ...
+static int64_t rateFromCount = 0;  // ... and the clock's count then
+static int64_t lastRaw = 0;      // the counter at the last reading
+
+// The clock's count at a reading of the counter.
+static int64_t clockCount(int64_t raw) {
+    lastRaw = raw;
+    if (rateParts == rateWhole) return rateFromCount + (raw - rateFromRaw);
+    return rateFromCount + (raw - rateFromRaw) * rateParts / rateWhole;
+}
 
 void timerStart() {
     clockTick = fallbackTick;
@@ -28,6 +40,9 @@ void timerStart() {
     if (platform->counterFrequency(frequency) && frequency != 0) {
         clockTick = float(1.0 / double(frequency));
         clockStart = platform->counter();
+        // The slowed clock starts with the counter, so that its steps are the same whatever the
+        // counter read before.
+        rateFromRaw = rateFromCount = lastRaw = clockStart;
     }
     previousReading = 0;
     lastCount = clockStart;
@@ -37,12 +52,21 @@ void timerStart() {
 }
 
 float timerElapsed() {
-    lastCount = platform->counter();
+    lastCount = clockCount(platform->counter());
     int64_t steps = lastCount - clockStart;
     return float(steps) * clockTick;
 }
 
 void holdFrameClock() { held = true; }
+
+// Takes no reading: the counter of a headless run moves at every one.
+void setClockRate(int64_t parts, int64_t whole) {
+    if (parts * rateWhole == rateParts * whole) return;
+    rateFromCount = clockCount(lastRaw);
+    rateFromRaw = lastRaw;
+    rateParts = parts;
+    rateWhole = whole;
+}
 
 // After a hold the clock starts later by the time held, less one ordinary step. A gap no longer
 // than the last step is left alone, so a hold that took no time changes no reading at all.

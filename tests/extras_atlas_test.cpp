@@ -74,7 +74,7 @@ TEST_F(ExtrasAtlas, aDigitCellMissesItsGlyphOrCutsIntoANeighbour) {
 }
 
 TEST_F(ExtrasAtlas, aHintOrTipIsTooLargeForTheBandUnderTheTunnel) {
-    for (int i = int(Caption::HintCollect); i < int(Caption::Count); i++) {
+    for (int i = int(Caption::HintCollect); i <= int(Caption::TipCluster); i++) {
         SCOPED_TRACE("caption " + std::to_string(i));
         const AtlasRect rect = captionRect(Caption(i));
         EXPECT_LE(rect.width, widestHint);

@@ -15,13 +15,18 @@ MANUAL_SECTION = {"Menu": "On the menu", "Help": "On the help and controls scree
                   "Controls": "On the help and controls screens",
                   "GameOver": "On the game over and game completed screens",
                   "GameCompleted": "On the game over and game completed screens",
-                  "LevelCompleted": "On the level completed screen", "Playing": "In play", "Anywhere": "Anywhere"}
+                  "LevelCompleted": "On the level completed screen", "Playing": "In play", "Anywhere": "Anywhere",
+                  "Options": "On the options screen"}
 README_ROW = {"Menu": "menu", "Help": "help, controls", "Controls": "help, controls",
               "GameOver": "game over, game completed", "GameCompleted": "game over, game completed",
-              "LevelCompleted": "level completed", "Playing": "in play", "Anywhere": "anywhere"}
+              "LevelCompleted": "level completed", "Playing": "in play", "Anywhere": "anywhere", "Options": "options"}
 PICTURE_GROUP = {"Playing": "tunnel", "Anywhere": "anywhere"}  # every other place: "screens"
-KEY_NAMES = {"keySpace": "Space", "keyEscape": "Escape", "keyPause": "Pause"}  # else the letters after "key"
+KEY_NAMES = {"keySpace": "Space", "keyEscape": "Escape", "keyPause": "Pause", "keyReturn": "Return",
+             "keyArrowUp": "Up", "keyArrowDown": "Down", "keyArrowLeft": "Left", "keyArrowRight": "Right"}
+# else the letters after "key"
 DRAWN_AS = {"Escape": "Esc"}  # a key cap's label, where the documents spell the key out
+# How the options screen's line of keys writes them.
+OPTIONS_LINE_AS = {"Up": "↑", "Down": "↓", "Left": "←", "Right": "→"}
 # The keyboard's Pause key pauses as P does; the Controls screen shows P for it, the documents both.
 NOT_DRAWN = {"Pause"}
 # Words the pictures of the game as first made must not use: what only the additions do.
@@ -53,8 +58,24 @@ def keys_of_the_design():
 
 
 def keys_of_the_additions():
-    """{place: key names} only the additions read: pausing in play, the switches anywhere."""
-    return {"Playing": keys_read("additions/pause.cpp"), "Anywhere": keys_read("additions/additions.cpp")}
+    """{place: key names} only the additions read: pausing in play and the options screen from the
+    menu and a paused game, trying again on Game Over, the switches anywhere."""
+    opens_options = keys_read("additions/options.cpp")
+    return {"Playing": keys_read("additions/pause.cpp") | opens_options, "Menu": opens_options,
+            "GameOver": keys_read("additions/tries.cpp"), "Anywhere": keys_read("additions/additions.cpp")}
+
+
+def keys_of_the_options_screen():
+    """The keys the options screen reads, from its table of them."""
+    return {key_name(key) for key in re.findall(r"\{(key\w+), OptionKey::\w+\}", read("additions/options.cpp"))}
+
+
+def options_line():
+    """The options screen's line of keys, as art/extras.svg writes it."""
+    for text in texts(ElementTree.parse(os.path.join(REPO, "art/extras.svg")).getroot()):
+        if "choose" in text and "change" in text and "controller" not in text:
+            return text
+    return ""
 
 
 def key_caps(element):
@@ -127,10 +148,18 @@ def main():
     design, additions = keys_of_the_design(), keys_of_the_additions()
     manual, readme = read("desktop/tarvenna.6"), read("README.md")
     problems = []
-    if set(design) != set(MANUAL_SECTION):
+    if set(design) != set(MANUAL_SECTION) - {"Options"}:  # a screen of the additions alone
         problems.append(f"the game has keys on {sorted(design)}, the lists know {sorted(MANUAL_SECTION)}")
     problems += documented(design, manual, readme, "the design's")
     problems += documented(additions, manual, readme, "the additions'")
+    options = keys_of_the_options_screen()
+    if not options:
+        problems.append("no keys found in additions/options.cpp's table")
+    problems += documented({"Options": options}, manual, readme, "the options screen's")
+    line = options_line()
+    for name in sorted(options):
+        if not re.search(r"(?<!\w)" + re.escape(OPTIONS_LINE_AS.get(name, name)) + r"(?!\w)", line):
+            problems.append(f"{name} is not in the options screen's line of keys (art/extras.svg)")
 
     # The classic picture: each group draws exactly the design's keys of its places.
     groups = picture_groups("art/controls.svg")

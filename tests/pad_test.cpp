@@ -48,8 +48,11 @@ TEST_F(Pad, eachButtonSetsItsKeyForTheStateAndItsReleaseClearsIt) {
         GameState state;
         int start, back;
     } screens[] = {
-        {Menu, keyP, noKey},       {Help, keyP, keyM},     {Controls, keyP, keyM},         {Playing, keyPause, noKey},
-        {GameOver, noKey, keyM},   {LevelCompleted, keyC, noKey}, {GameCompleted, noKey, keyM},
+        // Where the design has no use for Start or Back, they press the additions' keys: the
+        // options screen's O on the menu and in play (which only a paused game heeds), and R to
+        // try again on Game Over.
+        {Menu, keyP, keyO},        {Help, keyP, keyM},     {Controls, keyP, keyM},         {Playing, keyPause, keyO},
+        {GameOver, keyR, keyM},    {LevelCompleted, keyC, noKey}, {GameCompleted, noKey, keyM},
     };
     for (const auto& screen : screens) {
         const struct {

@@ -136,10 +136,13 @@ struct RunCounts {
     int toggles = 0;  // F1 between a window and full screen
 };
 
-std::vector<std::string> checkpointsOfTheRun(bool withSound, RunCounts& counts, const Extras& additions = classicGame) {
+// The run's hash every everyPasses passes. Its frames take frameSeconds each.
+std::vector<std::string> checkpointsOfTheRun(bool withSound, RunCounts& counts, const Extras& additions = classicGame,
+                                             float frameSeconds = driverFrameSeconds,
+                                             int everyPasses = checkpointPasses) {
     GameDriver game;
     if (withSound) soundIntoFile("/dev/null");
-    if (!game.start(driverFrameSeconds, withSound, additions)) return {"the game did not start"};
+    if (!game.start(frameSeconds, withSound, additions)) return {"the game did not start"};
     if (withSound && !soundOpen()) return {"SDL's disk audio did not open"};
     game.headless().offerDisplayMode = true;  // F1 toggles between a window and full screen
     ScriptDice dice;
@@ -169,7 +172,7 @@ std::vector<std::string> checkpointsOfTheRun(bool withSound, RunCounts& counts, 
             resumeAtOnce(game, down[keyP]);
             counts.pausesResumed++;
         }
-        if (pass % checkpointPasses == 0) {
+        if (pass % everyPasses == 0) {
             char line[64];
             std::snprintf(line, sizeof line, "%d %016llx", pass, static_cast<unsigned long long>(hash.value()));
             checkpoints.push_back(line);
@@ -219,6 +222,33 @@ TEST(Replay, theRunWithTheSoundAndEveryAdditionOnGivesTheSameWorldOnEveryPass) {
     ASSERT_EQ(run.size(), size_t(replayPasses / checkpointPasses)) << run.front();
     expectTheRecordedRun(run);
     EXPECT_GT(counts.pausesResumed, 0) << "the script never paused the game, so the pause went untested";
+}
+
+// A slower game is the same game on a slower clock: at 80 % every pass gives the world a run at
+// the design's pace gives when its clock's steps are 0.8 as long, the pauses, the screens, the
+// game overs and the window toggles of the script included.
+TEST(Replay, aRunAtEightyPercentIsPassForPassTheRunWhoseClockStepsAreFourFifthsAsLong) {
+    constexpr float frameSeconds = 0.02f;         // 20 000 counts of the headless clock ...
+    constexpr float shorterFrameSeconds = 0.016f;  // ... and four fifths of them, exactly
+    constexpr int eightyPercent = 2;               // gameSpeeds[2]
+    static_assert(gameSpeeds[eightyPercent] == 80);
+    Extras slower = everyAddition;
+    slower.gameSpeed = eightyPercent;
+    RunCounts slowerCounts;
+    RunCounts shorterCounts;
+    const std::vector<std::string> slow = checkpointsOfTheRun(false, slowerCounts, slower, frameSeconds, 1);
+    const std::vector<std::string> shorter =
+        checkpointsOfTheRun(false, shorterCounts, everyAddition, shorterFrameSeconds, 1);
+    ASSERT_EQ(slow.size(), size_t(replayPasses)) << slow.front();
+    ASSERT_EQ(shorter.size(), size_t(replayPasses)) << shorter.front();
+    for (size_t i = 0; i < slow.size(); i++) ASSERT_EQ(slow[i], shorter[i]) << "the worlds part at this pass";
+    EXPECT_GT(slowerCounts.toggles, 0);
+    EXPECT_GT(slowerCounts.pausesResumed, 0);
+
+    // And the pace is not the design's: the same steps at 100 % give another world.
+    RunCounts designCounts;
+    const std::vector<std::string> design = checkpointsOfTheRun(false, designCounts, everyAddition, frameSeconds, 1);
+    EXPECT_NE(design, slow);
 }
 
 }  // namespace

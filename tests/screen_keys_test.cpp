@@ -40,10 +40,15 @@ const FrameRect controlsRoom[] = {
     {236, 120, 302, 312},  // the tunnel panel's right, beside A to Space
     {40, 312, 302, 374},   // under those rows, to the panel's edge
     {556, 124, 608, 312},  // the screens panel's right, beside P to M
+    {336, 308, 612, 374},  // under those rows, to the panel's edge
     {246, 386, 456, 464},  // beside F1 and Escape, short of the Menu button
 };
 const FrameRect helpRoom[] = {
     {166, 428, 456, 464},  // after the last line, short of the Menu button
+    {20, 459, 620, 480},   // under it and under the Menu button, at the picture's foot
+};
+const FrameRect menuRoom[] = {
+    {440, 444, 632, 474},  // after the line of F1 and Escape, at the picture's foot
 };
 const FrameRect menuButton = {460, 420, 620, 460};
 constexpr float menuButtonT0 = 0.875f;  // its band of Data/buttons.tga
@@ -175,6 +180,21 @@ const ScreenCase screenCases[] = {
 };
 
 }  // namespace
+
+// The menu's own buttons are the design's business: here only the room it leaves is looked at.
+TEST_F(AdditionsOverScreens, theMenuLeavesRoomForTheOptionsKeyAndTheAdditionsDrawItThere) {
+    const std::span<const AddedKey> keys = addedKeysOver(GameState::Menu);
+    ASSERT_FALSE(keys.empty());
+    for (const AddedKey& key : keys) {
+        bool roomForIt = false;
+        for (const FrameRect& room : menuRoom) roomForIt = roomForIt || within(rectOf(key), room);
+        EXPECT_TRUE(roomForIt) << "caption " << int(key.caption) << " is drawn over what the menu shows itself";
+    }
+    for (const FrameRect& room : menuRoom) {
+        EXPECT_EQ(brightIn(shown(GameState::Menu, classicGame), room), 0) << "classic leaves no room there";
+        EXPECT_GE(brightIn(shown(GameState::Menu, everyAddition), room), inkPoints) << "the key does not show";
+    }
+}
 
 TEST_F(AdditionsOverScreens, classicShowsThePictureAloneAndTheAdditionsDrawTheirKeysOnlyInTheRoomItLeaves) {
     for (const ScreenCase& c : screenCases) {

@@ -44,7 +44,8 @@ constexpr mode_t privateFolder = 0700;
 std::string described(const Extras& e) {
     std::ostringstream text;
     text << "sound " << e.sound << ", music " << e.music << ", hints " << e.hints << ", pause on focus loss "
-         << e.pauseOnFocusLoss << ", classic " << e.classic << ", lessons taught " << e.lessonsTaught;
+         << e.pauseOnFocusLoss << ", classic " << e.classic << ", lessons taught " << e.lessonsTaught
+         << ", learnt " << e.lessonsLearnt << ", start " << int(e.startMode) << ", speed " << int(e.gameSpeed);
     return text.str();
 }
 
@@ -124,8 +125,12 @@ TEST_F(Settings, everySwitchAndLessonSavedIsReadBackQuietly) {
     changed.pauseOnFocusLoss = false;
     changed.classic = true;
     changed.lessonsTaught = throwAndHopper;
-    Extras onAgain;  // every switch back as it was; a lesson once taught stays taught
+    changed.lessonsLearnt = 1u << int(Lesson::Cluster);
+    changed.startMode = uint8_t(StartMode::FullScreen);
+    changed.gameSpeed = gameSpeedKinds - 1;
+    Extras onAgain;  // every switch back as it was; a lesson once taught or learnt stays so
     onAgain.lessonsTaught = throwAndHopper;
+    onAgain.lessonsLearnt = 1u << int(Lesson::Cluster);
     for (const Extras& kept : {changed, onAgain}) {
         SCOPED_TRACE(described(kept));
         load();
@@ -133,6 +138,7 @@ TEST_F(Settings, everySwitchAndLessonSavedIsReadBackQuietly) {
         EXPECT_EQ(save(), "");
         extras = Extras();
         extras.lessonsTaught = ~0u;
+        extras.gameSpeed = 1;
         EXPECT_EQ(load(), "");
         EXPECT_EQ(described(extras), described(kept));
         EXPECT_EQ(contents(path).front(), '#') << "the file opens without the comment that says what it is";
@@ -145,6 +151,9 @@ TEST_F(Settings, aHandWrittenFileIsReadAsAPlayerMeantIt) {
         const char* text;
         bool sound, music;
         uint32_t lessonsTaught;
+        uint32_t lessonsLearnt = 0;
+        StartMode start = StartMode::Ask;
+        int speed = 100;
     };
     const Case cases[] = {
         {"empty", "", true, true, 0},
@@ -158,6 +167,16 @@ TEST_F(Settings, aHandWrittenFileIsReadAsAPlayerMeantIt) {
         // A newer game's keys and lessons are no damage.
         {"a key this game does not know", "volume = 7\nsound = off\n", false, true, 0},
         {"a lesson this game does not know", "lessons-taught = dodge, throw, hopper\n", true, true, throwAndHopper},
+        // An older game's file has no lesson learnt, whatever it taught, and starts as designed.
+        {"an older game's file", "sound = on\nmusic = off\nlessons-taught = throw, hopper\n", true, false,
+         throwAndHopper, 0, StartMode::Ask, 100},
+        {"lessons learnt beside those taught", "lessons-taught = throw\nlessons-learnt = throw, hopper\n", true, true,
+         1u << int(Lesson::Throw), throwAndHopper},
+        {"how to start and how fast", "start = full-screen\ngame-speed = 70\n", true, true, 0, 0,
+         StartMode::FullScreen, 70},
+        {"straight into a window", "start = window\n", true, true, 0, 0, StartMode::Window, 100},
+        // A choice a newer game offers plays as the default here.
+        {"a speed this game does not offer", "game-speed = 55\n", true, true, 0, 0, StartMode::Ask, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,6 +185,9 @@ TEST_F(Settings, aHandWrittenFileIsReadAsAPlayerMeantIt) {
         EXPECT_EQ(extras.sound, c.sound);
         EXPECT_EQ(extras.music, c.music);
         EXPECT_EQ(extras.lessonsTaught, c.lessonsTaught);
+        EXPECT_EQ(extras.lessonsLearnt, c.lessonsLearnt);
+        EXPECT_EQ(extras.start(), c.start);
+        EXPECT_EQ(extras.speedPercent(), c.speed);
     }
 }
 
@@ -178,6 +200,21 @@ TEST_F(Settings, aNewerGamesKeysAndLessonsSurviveASave) {
     EXPECT_NE(text.find("\nvolume = 7\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nlessons-taught = throw, dodge\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nsound = off\n"), std::string::npos) << text;
+}
+
+// A newer game's speed stays in the file until the player chooses one here.
+TEST_F(Settings, aChoiceThisGameDoesNotOfferIsWrittenBackUntilThePlayerChooses) {
+    write(path, "game-speed = 55\nlessons-learnt = dodge\n");
+    load();
+    extras.sound = false;
+    save();
+    std::string text = contents(path);
+    EXPECT_NE(text.find("\ngame-speed = 55\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nlessons-learnt = dodge\n"), std::string::npos) << text;
+    extras.gameSpeed = 2;
+    save();
+    text = contents(path);
+    EXPECT_NE(text.find("\ngame-speed = 80\n"), std::string::npos) << text;
 }
 
 TEST_F(Settings, aDamagedFileGivesEveryDefaultAndOneLine) {
@@ -195,6 +232,7 @@ TEST_F(Settings, aDamagedFileGivesEveryDefaultAndOneLine) {
         {"a value with no key", "sound = off\n= off\n", {}},
         {"a key in capitals", "Sound = off\n", {}},
         {"lessons not separated by commas", "sound = off\nlessons-taught = throw; hopper\n", {}},
+        {"a choice that is no name", "sound = off\nstart = Full Screen\n", {}},
         {"a damaged line after lines that end in a lone CR", "# mine\rsound = off\rmusic = maybe\r", {}},
         {"not text at all", garbage, {}},
         {"far too long", "sound = off\n" + std::string(100000, '#'), {}},

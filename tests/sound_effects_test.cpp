@@ -41,6 +41,7 @@ constexpr Expected effects[] = {
     {Sound::GameCompleted, "GameCompleted", 0.12f, 0.4f, 1.5f},
     {Sound::ScreenKey, "ScreenKey", 0.08f, 0.3f, 0.1f},
     {Sound::LowHealth, "LowHealth", 0.04f, 0.12f, 0.4f},  // quiet: it comes every second
+    {Sound::NoOrb, "NoOrb", 0.04f, 0.3f, 0.1f},
 };
 static_assert(sizeof effects / sizeof effects[0] == soundKinds, "one row per sound");
 

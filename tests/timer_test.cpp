@@ -36,6 +36,7 @@ protected:
         frameTimeAverage = 0.0001f;
         frameDelta = 0;
         clock.now = 5000;
+        setClockRate(1, 1);
         timerStart();
     }
 
@@ -96,6 +97,23 @@ TEST_F(TimerTest, restartMakesTheNextStepTheTimeSinceTheRestart) {
     frameOf(20 * millisecond);
     EXPECT_NEAR(frameTimes[frameSlot], 0.020f, 1e-6);
     EXPECT_GT(frameTimes[frameSlot], 0.0f);
+}
+
+// A slower clock takes its steps from the counter's, scaled, from the reading the pace changed at
+// on: the steps before stay as they were, the cap holds the slowed step, and 1 / 1 is the counter.
+TEST_F(TimerTest, aSlowerClockScalesEveryStepFromTheChangeOnAndCapsTheScaledStep) {
+    frameOf(20 * millisecond);
+    EXPECT_NEAR(frameTimes[frameSlot], 0.020f, 1e-7);
+    setClockRate(4, 5);
+    frameOf(20 * millisecond);
+    EXPECT_NEAR(frameTimes[frameSlot], 0.016f, 1e-7);
+    frameOf(250 * millisecond);
+    EXPECT_NEAR(frameTimes[frameSlot], 0.2f, 1e-7) << "a quarter second of the counter is a fifth of the game's";
+    frameOf(400 * millisecond);
+    EXPECT_EQ(frameTimes[frameSlot], 0.25f) << "the cap is on the game's clock";
+    setClockRate(1, 1);
+    frameOf(20 * millisecond);
+    EXPECT_NEAR(frameTimes[frameSlot], 0.020f, 1e-7);
 }
 
 TEST_F(TimerTest, withoutACounterTheTickIsAMillisecond) {

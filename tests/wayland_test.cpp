@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "additions/screen_keys.h"
 #include "app/loop.h"
 #include "app/window.h"
 #include "flow/states.h"
@@ -248,6 +249,14 @@ bool showsMenu(const WaylandPlatform& platform) {
             const float u = (float(x) + 0.5f) * units / float(platform.frameWidth);
             const float v = (float(y) + 0.5f) * unitsUp / float(platform.frameHeight);
             if (u > buttonsLeft && u < buttonsRight && v > buttonsBottom && v < buttonsTop) continue;
+            // The keys the additions add at the picture's foot are theirs, not the picture's.
+            bool overAddedKey = false;
+            for (const AddedKey& key : addedKeysOver(GameState::Menu)) {
+                const AtlasRect rect = captionRect(key.caption);
+                overAddedKey = overAddedKey || (u > key.left - slack && u < key.left + rect.width + slack &&
+                                                v > unitsUp - key.top - rect.height - slack && v < unitsUp - key.top + slack);
+            }
+            if (overAddedKey) continue;
             const Colour wanted = blendOver(menu.sample(u / units, v / unitsUp), 1.0f, black);
             samples++;
             if (colourDistance(pixelOf(platform.frame, platform.frameWidth, x, y), wanted) > slack) wrong++;

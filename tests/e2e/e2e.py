@@ -660,11 +660,72 @@ def click_help(binary):
         session.quit_with_escape(window)
 
 
+# The options screen's rows, as additions/options.cpp lays them out in the 640 x 480 frame.
+OPTION_ROWS = 7
+OPTION_ROW_LEFT = 120
+OPTION_FIRST_TOP = 358
+OPTION_PITCH = 38
+OPTION_HEIGHT = 32
+START_ROW, SPEED_ROW = 4, 5
+CHOSEN_WARMTH = 30  # the chosen row is lit orange: its red this much over its blue
+
+
+def chosen_option(capture):
+    """The row the options screen has chosen, by its light, or None when none is lit."""
+    width, height, _ = capture
+    lit = []
+    for row in range(OPTION_ROWS):
+        middle = OPTION_FIRST_TOP - OPTION_PITCH * row - OPTION_HEIGHT / 2
+        x, y = int((OPTION_ROW_LEFT + 4) * width / 640), int((480 - middle) * height / 480)
+        r, _, b = pixel(capture, x, y)
+        if r - b > CHOSEN_WARMTH:
+            lit.append(row)
+    return lit[0] if len(lit) == 1 else None
+
+
+def settings_say(config, line):
+    """Whether the settings file under this configuration folder holds the line."""
+    path = os.path.join(config, "tarvenna", "settings")
+    return os.path.exists(path) and line in open(path).read().splitlines()
+
+
+def options(binary):
+    """O on the menu opens the options screen; its keys choose rows and change them, each change
+    kept in the settings file at once; a game started again starts as chosen: straight into a
+    window, without the question, at the speed chosen."""
+    config = tempfile.mkdtemp(prefix="tarvenna-config-")
+    try:
+        with Session(binary, env={"XDG_CONFIG_HOME": config}) as session:
+            window = start_windowed(session)
+            session.press_until(window, "o", "the options screen",
+                                lambda: chosen_option(session.display.capture(window[0]) or (1, 1, b"\0\0\0")) == 0)
+            for row in range(1, SPEED_ROW + 1):
+                session.press_until(window, "s", f"option row {row} chosen",
+                                    lambda row=row: chosen_option(session.display.capture(window[0])) == row)
+            session.press_until(window, "d", "the speed kept as 90 %", lambda: settings_say(config, "game-speed = 90"))
+            session.press_until(window, "w", "option row 4 chosen",
+                                lambda: chosen_option(session.display.capture(window[0])) == START_ROW)
+            session.press_until(window, "Right", "the start kept as a window", lambda: settings_say(config, "start = window"))
+            session.press_until(window, "o", "the menu", lambda: session.showing(window, "menu"))
+            session.quit_with_escape(window)
+        with Session(binary, env={"XDG_CONFIG_HOME": config}) as session:
+            window = session.window(FIRST_CAPTION, (800, 600))
+            if not session.display.no_window_named(QUESTION):
+                raise Failure("the question was asked though the settings say to start in a window")
+            session.shows(window, "menu")
+            session.press_until(window, "o", "the options screen",
+                                lambda: chosen_option(session.display.capture(window[0]) or (1, 1, b"\0\0\0")) == 0)
+            session.press_until(window, "o", "the menu", lambda: session.showing(window, "menu"))
+            session.quit_with_escape(window)
+    finally:
+        shutil.rmtree(config, ignore_errors=True)
+
+
 TESTS = {test.__name__: test for test in (
     start, start_from_root, screens, toggle, fullscreen, toggle_into_fullscreen, toggle_refused_where_not_offered, window_icon,
     key_held_across_toggle, refused_yes, refused_no, quit_with_e,
     quit_by_closing, signal_at_question, signal_at_menu, signal_in_play, missing_picture, fifo_picture, truncated_picture, corrupted_run_length, run_length_cut_short,
-    wrong_image_type, data_option, start_from_home, paced_menu, quick_taps, click_help)}
+    wrong_image_type, data_option, start_from_home, paced_menu, quick_taps, click_help, options)}
 
 
 # Run only by tools/package/test-package.sh, on an installed package: the test command has none.

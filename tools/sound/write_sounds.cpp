@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* soundNames[] = {
     "OrbPickedUp",  "OrbThrown", "OrbStruck", "VirusDestroyed", "CraftTouched",  "CraftShot", "StalkerFired", "SpinnerFired",
-    "HopperFired",  "ChainDropped", "LevelCompleted", "GameOver", "GameCompleted", "ScreenKey", "LowHealth",
+    "HopperFired",  "ChainDropped", "LevelCompleted", "GameOver", "GameCompleted", "ScreenKey", "LowHealth", "NoOrb",
 };
 static_assert(sizeof soundNames / sizeof soundNames[0] == soundKinds, "a name for every sound");
 constexpr const char* tuneNames[] = {"MenuTune", "PlayTune"};
