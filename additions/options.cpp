@@ -149,7 +149,7 @@ void updateOptions() {
     else if (pressed[int(OptionKey::More)]) changeOption(selected, 1);
 }
 
-FrameBox optionRowBox(OptionRow row) {
+RowBox optionRowBox(OptionRow row) {
     const float top = firstRowTop - rowPitch * float(int(row));
     return {rowLeft, top - rowHeight, rowRight, top};
 }
@@ -210,7 +210,7 @@ void drawOptions() {
     fill(0, 0, frameWidth, frameHeight, 0.0f, 0.0f, 0.0f, veilAlpha);
     fill(panelLeft, panelBottom, panelRight, panelTop, 0.08f, 0.02f, 0.04f, panelAlpha);
     outline(panelLeft, panelBottom, panelRight, panelTop, edgeAlpha);
-    const FrameBox chosen = optionRowBox(selected);
+    const RowBox chosen = optionRowBox(selected);
     fill(chosen.left, chosen.bottom, chosen.right, chosen.top, 1.0f, 0.6f, 0.2f, chosenAlpha);
     glEnable(GL_TEXTURE_2D);
 
@@ -218,7 +218,7 @@ void drawOptions() {
     drawCaption(Caption::OptionsTitle, frameWidth / 2, titleBottom, titleHeight, plain);
     for (int i = 0; i < optionRows; i++) {
         const OptionRow row = OptionRow(i);
-        const FrameBox box = optionRowBox(row);
+        const RowBox box = optionRowBox(row);
         const Tint& tint = row == selected ? chosenWords : plain;
         const float bottom = box.bottom + (rowHeight - wordsHeight) / 2;
         drawFrom(rowCaptions[i], box.left + rowInset, bottom, wordsHeight, tint);

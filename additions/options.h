@@ -33,11 +33,11 @@ void changeOption(OptionRow row, int step);
 
 // Where a row lies in the 640 x 480 frame, origin at the bottom left, for drawing it and for
 // pointing at it.
-struct FrameBox {
+struct RowBox {
     float left, bottom, right, top;
     bool contains(float x, float y) const { return x >= left && x < right && y >= bottom && y < top; }
 };
-FrameBox optionRowBox(OptionRow row);
+RowBox optionRowBox(OptionRow row);
 
 // The screen over the finished picture, in the frame (the model-view current and set up for it).
 void drawOptions();

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "additions/options.h"
 #include "additions/pause.h"
 #include "flow/states.h"
 #include "platform/keys.h"
 
 TargetScreen targetScreenNow() {
+    if (optionsOpen()) return TargetScreen::Options;  // over the menu or a paused game
     switch (gameState) {
     case GameState::Menu: return TargetScreen::Menu;
     case GameState::Help: return TargetScreen::Help;
@@ -35,11 +37,15 @@ constexpr FrameBox topFourth = {584, 12, 632, 60};
 constexpr FrameBox footFirst = {8, 424, 56, 472};
 constexpr FrameBox footSecond = {64, 424, 112, 472};
 
-// The pause's keys, "P  play on     Esc  quit     F1  window or full screen": additions/overlays.cpp
-// centres the caption's 284 units at 320 with its 16-unit row from 250 down, and art/extras.svg
-// sets the three keys' ink at these shares of it.
+// The pause's keys, "P  play on     O  options     Esc  quit     F1  window or full screen":
+// additions/overlays.cpp centres the caption's 356.5 units at 320 with its 16-unit row from 250
+// down, and the keys' ink lies at these units from its left (Data/extras.tga).
+constexpr float pausedKeysLeft = 141.75f;
 constexpr float pausedKeysTop = 252.5f;
 constexpr float pausedKeysBottom = 263.5f;
+constexpr FrameBox pausedKey(float inkFrom, float inkTo) {
+    return {pausedKeysLeft + inkFrom, pausedKeysTop, pausedKeysLeft + inkTo, pausedKeysBottom};
+}
 
 constexpr ScreenTarget targets[] = {
     // The menu's buttons (flow/states.cpp draws them there) and its foot line, "F1 full screen /
@@ -50,6 +56,8 @@ constexpr ScreenTarget targets[] = {
     {TargetScreen::Menu, keyE, TargetLook::Caption, {240, 360, 400, 400}},
     {TargetScreen::Menu, keyF1, TargetLook::Caption, {213.5f, 452, 362.5f, 463.5f}},
     {TargetScreen::Menu, keyEscape, TargetLook::Caption, {375, 452, 426.5f, 465}},
+    // The additions' "O  options" at the end of that line (additions/screen_keys.cpp).
+    {TargetScreen::Menu, keyO, TargetLook::Caption, {540, 450, 606.5f, 466.5f}},
     {TargetScreen::Menu, keyN, TargetLook::Sound, footFirst},
     {TargetScreen::Menu, keyU, TargetLook::Music, footSecond},
     // Help: the Menu button and the last line, "P play · C controls", 15 units high from 30 on
@@ -74,6 +82,9 @@ constexpr ScreenTarget targets[] = {
     {TargetScreen::Controls, keyU, TargetLook::Caption, {248, 430, 393, 462}},
     // The three screens of an end: their panel, "Press M for the menu" or "Press C for the next level".
     {TargetScreen::GameOver, keyM, TargetLook::Caption, {170, 392, 470, 442}},
+    // The additions' "R  try again at once" under the try's line, 115 units of the 160 that
+    // additions/overlays.cpp centres with a controller's Start beside it, 16 high from 404 up.
+    {TargetScreen::GameOver, keyR, TargetLook::Caption, {240, 60, 355, 76}},
     {TargetScreen::GameOver, keyN, TargetLook::Sound, topFirst},
     {TargetScreen::GameOver, keyU, TargetLook::Music, topSecond},
     {TargetScreen::GameOver, keyF1, TargetLook::Window, topThird},
@@ -89,9 +100,10 @@ constexpr ScreenTarget targets[] = {
     {TargetScreen::GameCompleted, keyF1, TargetLook::Window, topThird},
     {TargetScreen::GameCompleted, keyEscape, TargetLook::Quit, topFourth},
     // Paused: the keys under the word.
-    {TargetScreen::Paused, keyP, TargetLook::Caption, {181, pausedKeysTop, 235.5f, pausedKeysBottom}},
-    {TargetScreen::Paused, keyEscape, TargetLook::Caption, {253, pausedKeysTop, 300.5f, pausedKeysBottom}},
-    {TargetScreen::Paused, keyF1, TargetLook::Caption, {318, pausedKeysTop, 458, pausedKeysBottom}},
+    {TargetScreen::Paused, keyP, TargetLook::Caption, pausedKey(3.5f, 56.5f)},
+    {TargetScreen::Paused, keyO, TargetLook::Caption, pausedKey(75.0f, 131.0f)},
+    {TargetScreen::Paused, keyEscape, TargetLook::Caption, pausedKey(149.5f, 196.0f)},
+    {TargetScreen::Paused, keyF1, TargetLook::Caption, pausedKey(214.5f, 353.0f)},
     {TargetScreen::Paused, keyN, TargetLook::Sound, topFirst},
     {TargetScreen::Paused, keyU, TargetLook::Music, topSecond},
 };

@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <span>
 
-// The screens a pointer presses keys on: the design's six, and play held still under "Paused".
-enum class TargetScreen : uint8_t { Menu, Help, Controls, GameOver, LevelCompleted, GameCompleted, Paused, None };
+// The screens a pointer presses keys on: the design's six, play held still under "Paused", and the
+// options screen, whose rows are pressed as themselves (additions/touch.cpp).
+enum class TargetScreen : uint8_t { Menu, Help, Controls, GameOver, LevelCompleted, GameCompleted, Paused, Options, None };
 
 // The screen up now: None in play that runs, where the touch controls stand instead.
 TargetScreen targetScreenNow();

@@ -10,6 +10,7 @@
 
 #include "additions/additions.h"
 #include "additions/extras.h"
+#include "additions/options.h"
 #include "additions/pause.h"
 #include "additions/screen_targets.h"
 #include "flow/frame.h"
@@ -75,6 +76,7 @@ struct Finger {
     int64_t id = 0;
     TargetScreen pressedOn = TargetScreen::None;  // where a screen's target was pressed
     int pressedKey = noKey;                        // which key's: a release over it taps that key
+    OptionRow pressedRow = OptionRow::Count;       // on the options screen, the row pressed
     TouchControl control = TouchControl::Count;    // the control it is on, Count for none
     StickSide side = StickSide::None;              // on the stick: the side it holds
     float knobOffset = 0.0f;                       // on the stick: where the knob stands, across
@@ -164,6 +166,14 @@ static void moveStick(Finger& finger, FramePoint at) {
     finger.knobOffset = std::clamp(across, knobRadius - stickRadius, stickRadius - knobRadius);
 }
 
+// The options screen's row at a point, Count for none; its boxes count from the frame's foot.
+static OptionRow optionRowAt(FramePoint at) {
+    for (int row = 0; row < optionRows; row++) {
+        if (optionRowBox(OptionRow(row)).contains(at.x, frameHeight - at.y)) return OptionRow(row);
+    }
+    return OptionRow::Count;
+}
+
 static void fingerDown(Finger& finger, FramePoint at, bool drawnWereShown) {
     if (finger.touch && touchControlsShown()) {
         finger.control = controlAt(at, true);
@@ -171,6 +181,11 @@ static void fingerDown(Finger& finger, FramePoint at, bool drawnWereShown) {
         if (finger.control != TouchControl::Count) return;
     }
     const TargetScreen screen = targetScreenNow();
+    if (screen == TargetScreen::Options) {
+        finger.pressedOn = screen;
+        finger.pressedRow = optionRowAt(at);
+        return;
+    }
     if (const ScreenTarget* target = targetAt(screen, at.x, at.y, finger.touch, drawnWereShown)) {
         finger.pressedOn = screen;
         finger.pressedKey = target->key;
@@ -179,13 +194,19 @@ static void fingerDown(Finger& finger, FramePoint at, bool drawnWereShown) {
 
 // A finger on a button slides to the next or off it; the stick keeps the finger that took it.
 static void fingerMoved(Finger& finger, FramePoint at) {
-    if (!finger.touch || !touchControlsShown() || finger.pressedKey != noKey) return;
+    if (!finger.touch || !touchControlsShown() || finger.pressedOn != TargetScreen::None) return;
     if (finger.control == TouchControl::Stick) moveStick(finger, at);
     else finger.control = controlAt(at, false);
 }
 
-// Let go over the target it pressed, on the same screen, a press taps that target's key.
+// Let go over the target it pressed, on the same screen, a press taps that target's key; on the
+// options screen, a row pressed and let go is chosen and changed, as D does (Back leaves).
 static void fingerUp(Finger& finger, FramePoint at) {
+    if (finger.pressedRow != OptionRow::Count && targetScreenNow() == TargetScreen::Options &&
+        optionRowAt(at) == finger.pressedRow) {
+        selectOption(finger.pressedRow);
+        changeOption(finger.pressedRow, 1);
+    }
     if (finger.pressedKey != noKey && targetScreenNow() == finger.pressedOn) {
         const ScreenTarget* target = targetAt(finger.pressedOn, at.x, at.y, finger.touch, drawnShown);
         if (target && target->key == finger.pressedKey) {
@@ -226,7 +247,7 @@ void keysOrPadUsed() {
 void pointerAfterFrame() {
     if (gameState != GameState::Playing)
         for (Finger& finger : fingers)
-            if (finger.pressedKey == noKey) finger = Finger{};
+            if (finger.pressedKey == noKey && finger.pressedRow == OptionRow::Count) finger = Finger{};
     reportHolds();
 }
 

@@ -252,12 +252,12 @@ TEST_F(Newcomers, everyOptionRowHasARectangleOfItsOwnWhereItIsDrawn) {
     ASSERT_TRUE(game.start(driverFrameSeconds, false, everyAddition));
     game.tap(keyO);
     for (int i = 0; i < optionRows; i++) {
-        const FrameBox box = optionRowBox(OptionRow(i));
+        const RowBox box = optionRowBox(OptionRow(i));
         EXPECT_GT(box.right - box.left, 100.0f);
         EXPECT_GT(box.top - box.bottom, 16.0f);
         EXPECT_TRUE(box.left >= 0 && box.right <= frameWidth && box.bottom >= 0 && box.top <= frameHeight);
         for (int j = i + 1; j < optionRows; j++) {
-            const FrameBox other = optionRowBox(OptionRow(j));
+            const RowBox other = optionRowBox(OptionRow(j));
             EXPECT_TRUE(box.bottom >= other.top || other.bottom >= box.top) << i << " and " << j << " overlap";
         }
     }
@@ -267,7 +267,7 @@ TEST_F(Newcomers, everyOptionRowHasARectangleOfItsOwnWhereItIsDrawn) {
         game.frames(1);
         const std::vector<uint8_t> picture = game.readPicture();
         for (int j = 0; j < optionRows; j++) {
-            const FrameBox box = optionRowBox(OptionRow(j));
+            const RowBox box = optionRowBox(OptionRow(j));
             const Colour mean = meanIn(picture, {box.left + 2, box.bottom + 2, box.right - 2, box.top - 2});
             if (i == j) {
                 EXPECT_GT(mean.r - mean.b, 30.0f) << "row " << j;
@@ -340,7 +340,7 @@ TEST_F(NewcomersSettings, aSpeedAndAWayToStartChosenOnTheScreenAreKeptAndRunTheN
     key(keyP);
     key(keyO);
     game.frames(1);
-    const FrameBox row = optionRowBox(OptionRow::Speed);
+    const RowBox row = optionRowBox(OptionRow::Speed);
     const Band value = {row.right - 90, row.bottom, row.right, row.top};
     const int eighty = inkIn(game.readPicture(), value);
     EXPECT_GT(eighty, 50);

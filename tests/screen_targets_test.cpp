@@ -35,13 +35,15 @@ TargetScreen screenOf(GameState state) {
 }
 
 // The keys each screen answers: its own (the screens' table, E on the menu, the pause keys while
-// paused) and the ones every screen answers.
+// paused), the additions' O for the options and R to try again, and the ones every screen answers.
 std::set<int> keysAnswered(TargetScreen screen) {
     std::set<int> keys = {keyF1, keyN, keyU, keyEscape};
     for (const ScreenKey& row : screenKeys)
         if (screenOf(row.screen) == screen) keys.insert(row.key);
     if (screen == TargetScreen::Menu) keys.insert(keyE);
     if (screen == TargetScreen::Paused) keys.insert(keyP);
+    if (screen == TargetScreen::Menu || screen == TargetScreen::Paused) keys.insert(keyO);
+    if (screen == TargetScreen::GameOver) keys.insert(keyR);
     return keys;
 }
 
@@ -104,8 +106,9 @@ TEST(ScreenTargets, theMousePressesWhatItIsOnAFingerTheNearestWithinReach) {
         {"Game Over's panel", TargetScreen::GameOver, 320, 417, false, false, keyM},
         {"the same place on Level Completed", TargetScreen::LevelCompleted, 320, 417, false, false, keyC},
         {"Game Over's panel is not Help's", TargetScreen::Help, 320, 417, false, false, noKey},
-        {"'P play on' while paused", TargetScreen::Paused, 200, 258, false, false, keyP},
-        {"'Esc quit' while paused", TargetScreen::Paused, 275, 258, false, false, keyEscape},
+        {"'P play on' while paused", TargetScreen::Paused, 170, 258, false, false, keyP},
+        {"'O options' while paused", TargetScreen::Paused, 245, 258, false, false, keyO},
+        {"'Esc quit' while paused", TargetScreen::Paused, 310, 258, false, false, keyEscape},
         {"the drawn sound target, not drawn", TargetScreen::Help, 32, 36, false, false, noKey},
         {"the drawn sound target, drawn", TargetScreen::Help, 32, 36, false, true, keyN},
         {"the drawn music target on the menu", TargetScreen::Menu, 88, 448, true, true, keyU},

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <vector>
 
+#include "additions/options.h"
 #include "additions/pause.h"
+#include "additions/screen_targets.h"
 #include "additions/touch.h"
 #include "flow/frame.h"
 #include "flow/states.h"
@@ -95,6 +97,41 @@ TEST_F(Pointer, aClickOrATapOnAScreensKeyTapsItWithinOneFrameAndOnce) {
         EXPECT_EQ(gameState, step.after);
     }
     EXPECT_TRUE(touchControlsShown()) << "touch was used on the way into play";
+}
+
+// The additions' own keys are pressed where they stand: O on the menu opens the options screen,
+// whose rows a tap chooses and changes as D does, held over frames as a thumb holds it; its Back
+// row leaves it; "O  options" under "Paused" opens it over the still game.
+TEST_F(Pointer, theOptionsAreOpenedAndChangedByTappingThem) {
+    start();
+    tap(570, 458);
+    game.frames(1);
+    ASSERT_TRUE(optionsOpen());
+    const auto middleOf = [](OptionRow row) {
+        const RowBox box = optionRowBox(row);
+        return FramePoint{(box.left + box.right) / 2, frameHeight - (box.bottom + box.top) / 2};
+    };
+    const int speedBefore = extras.speedPercent();
+    const FramePoint speed = middleOf(OptionRow::Speed);
+    down(speed.x, speed.y);
+    game.frames(3);
+    up(speed.x, speed.y);
+    game.frames(1);
+    EXPECT_EQ(optionSelected(), OptionRow::Speed);
+    EXPECT_LT(extras.speedPercent(), speedBefore) << "one step slower";
+    const FramePoint back = middleOf(OptionRow::Back);
+    tap(back.x, back.y);
+    game.frames(1);
+    EXPECT_FALSE(optionsOpen());
+    EXPECT_EQ(gameState, GameState::Menu);
+
+    startPlaying();
+    game.tap(keyP);
+    ASSERT_EQ(targetScreenNow(), TargetScreen::Paused);
+    tap(245, 258, false);
+    game.frames(1);
+    EXPECT_TRUE(optionsOpen());
+    EXPECT_EQ(gameState, GameState::Playing);
 }
 
 // A press that slides off its target, or one that began elsewhere, taps nothing; in classic the
