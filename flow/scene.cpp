@@ -37,8 +37,8 @@ static void drawOrbs() {
         if (orb.isSpent()) continue;
         CameraOffset at = currentLevel.toCamera(orb.x, orb.y);
         if (at.x <= -orbCullX || at.x >= orbCullX) continue;
-        drawSpriteRotated(orbSprite, at.x, at.y, player.spin);
-        drawSprite(orbFrames[overlayFrame(i)], at.x, at.y);
+        queueSpriteRotated(orbSprite, at.x, at.y, player.spin);
+        queueSprite(orbFrames[overlayFrame(i)], at.x, at.y);
     }
 }
 
@@ -46,8 +46,8 @@ static void drawOrbs() {
 static void followCamera(CameraOffset at) { currentLevel.followPlayer(at.x, at.y); }
 
 static void drawCraft(CameraOffset at) {
-    drawSpriteRotated(playerSprite, at.x, at.y, player.spin);
-    drawSprite(playerFrames[overlayFrame(0)], at.x, at.y);
+    queueSpriteRotated(playerSprite, at.x, at.y, player.spin);
+    queueSprite(playerFrames[overlayFrame(0)], at.x, at.y);
 }
 
 static void drawShots() {
@@ -57,9 +57,9 @@ static void drawShots() {
         CameraOffset at = currentLevel.toCamera(shot.x, shot.y);
         const Sprite& sprite = projectileSprites[int(shot.kind)];
         if (shot.isBursting())
-            drawSpriteScaled(sprite, at.x, at.y, shot.heading, shot.burstScale(), shot.burstAlpha());
+            queueSpriteScaled(sprite, at.x, at.y, shot.heading, shot.burstScale(), shot.burstAlpha());
         else
-            drawSpriteRotated(sprite, at.x, at.y, shot.heading);
+            queueSpriteRotated(sprite, at.x, at.y, shot.heading);
     }
 }
 
@@ -78,8 +78,8 @@ static void drawLiveViruses() {
         CameraOffset at = currentLevel.toCamera(virus.x, virus.y);
         if (!virus.isActive() && !virus.isDormant()) continue;
         const int kind = int(virus.kind);
-        drawSpriteRotated(virusSprites[kind], at.x, at.y, virus.rotation);
-        drawSprite(virusFrames[kind][overlayFrame(i)], at.x, at.y);
+        queueSpriteRotated(virusSprites[kind], at.x, at.y, virus.rotation);
+        queueSprite(virusFrames[kind][overlayFrame(i)], at.x, at.y);
     }
 }
 
@@ -92,8 +92,8 @@ static void drawDyingViruses() {
         const int kind = int(virus.kind);
         float scale = virus.dyingScale();
         float alpha = virus.dyingAlpha();
-        drawSpriteScaled(virusSprites[kind], at.x, at.y, virus.rotation, scale, alpha);
-        drawSpriteScaled(virusFrames[kind][0], at.x, at.y, virus.rotation, scale, alpha);
+        queueSpriteScaled(virusSprites[kind], at.x, at.y, virus.rotation, scale, alpha);
+        queueSpriteScaled(virusFrames[kind][0], at.x, at.y, virus.rotation, scale, alpha);
     }
 }
 
@@ -113,6 +113,7 @@ static void drawWorld(bool moving) {
     if (moving) wakeVirusesInView();
     drawLiveViruses();
     drawDyingViruses();
+    drawQueuedSprites();  // every sprite of the world in one draw, in the order queued
     drawHud();
 }
 
