@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "assets/synthesis.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -437,6 +438,7 @@ bool makeMusicPiece() {
     if (++nextPiece == piecesPerTune) {
         nextPiece = 0;
         made = ++nextTune == tuneKinds;
+        if (made) releaseFreedMemory();  // the sums' pages, and whatever start-up left before them
     }
     return made;
 }
