@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "assets/textures.h"
 #include "assets/tga.h"
@@ -13,10 +14,15 @@
 constexpr const char* captionsFile = "extras.tga";
 
 static GLuint captionsTexture = 0;  // 0: no picture, nothing is drawn
+static TextureImage waiting;        // read with its window, to go to OpenGL at the window's second frame
+static bool firstFrameAsked = false;  // the window's first frame has asked for the words
 static bool missingSaid = false;    // a missing picture is said once a run, not at every window
 
 void loadCaptions() {
     captionsTexture = 0;  // a new window's context: the old name names nothing
+    std::free(waiting.pixels);  // read for a window that went before its second frame
+    waiting = TextureImage();
+    firstFrameAsked = false;
     char path[PATH_MAX];
     const int length = std::snprintf(path, sizeof path, "%s/%s", pictureFolder, captionsFile);
     if (length < 0 || length >= int(sizeof path)) return;
@@ -29,14 +35,23 @@ void loadCaptions() {
         missingSaid = true;
         return;
     }
-    TextureImage image;
-    if (!readTgaFile(image, path)) return;
-
-    makeTexture(image);
-    captionsTexture = image.textureName;
+    readTgaFile(waiting, path);  // on a failure it keeps no pixels
 }
 
-bool captionsLoaded() { return captionsTexture != 0; }
+// The window's first frame is the menu, which shows no words: the picture goes to OpenGL at the
+// second, once the first is up, rather than before it.
+bool captionsLoaded() {
+    if (waiting.pixels) {
+        if (!firstFrameAsked) {
+            firstFrameAsked = true;
+            return false;
+        }
+        makeTexture(waiting);
+        captionsTexture = waiting.textureName;
+        waiting = TextureImage();
+    }
+    return captionsTexture != 0;
+}
 
 // One rectangle of the picture, scaled by scale from its natural size, its bottom left at (x, y).
 static void drawRect(const AtlasRect& rect, float x, float y, float scale) {

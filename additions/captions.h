@@ -3,10 +3,11 @@
 
 #include "assets/extras_atlas.h"
 
-// Reads the picture and makes its texture, for a new window. Without it (a missing or spoiled
+// Reads the picture for a new window; its texture is made when the window's second frame asks
+// captionsLoaded, the first (the menu, with no words) being up. Without it (a missing or spoiled
 // file: one line on stderr) the additions simply draw no words. Needs a current context.
 void loadCaptions();
-bool captionsLoaded();
+bool captionsLoaded();  // asked by a frame before it draws words; false at the window's first
 
 // Drawn in the 640 x 480 frame (the model-view current and set up for it), at their own
 // proportions, height units tall, with the given opacity.
