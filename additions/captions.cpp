@@ -5,7 +5,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 #include "assets/textures.h"
 #include "assets/tga.h"
@@ -14,15 +13,19 @@
 constexpr const char* captionsFile = "extras.tga";
 
 static GLuint captionsTexture = 0;  // 0: no picture, nothing is drawn
-static TextureImage waiting;        // read with its window, to go to OpenGL at the window's second frame
+static bool toRead = false;         // the window's picture is still to be read and made
 static bool firstFrameAsked = false;  // the window's first frame has asked for the words
 static bool missingSaid = false;    // a missing picture is said once a run, not at every window
 
+// A window's first frame is the menu, which shows no words: the picture is read and made at its
+// second, once the first is up, rather than before it.
 void loadCaptions() {
     captionsTexture = 0;  // a new window's context: the old name names nothing
-    std::free(waiting.pixels);  // read for a window that went before its second frame
-    waiting = TextureImage();
+    toRead = true;
     firstFrameAsked = false;
+}
+
+static void readCaptions() {
     char path[PATH_MAX];
     const int length = std::snprintf(path, sizeof path, "%s/%s", pictureFolder, captionsFile);
     if (length < 0 || length >= int(sizeof path)) return;
@@ -35,20 +38,21 @@ void loadCaptions() {
         missingSaid = true;
         return;
     }
-    readTgaFile(waiting, path);  // on a failure it keeps no pixels
+    TextureImage image;
+    if (!readTgaFile(image, path)) return;
+
+    makeTexture(image);
+    captionsTexture = image.textureName;
 }
 
-// The window's first frame is the menu, which shows no words: the picture goes to OpenGL at the
-// second, once the first is up, rather than before it.
 bool captionsLoaded() {
-    if (waiting.pixels) {
+    if (toRead) {
         if (!firstFrameAsked) {
             firstFrameAsked = true;
             return false;
         }
-        makeTexture(waiting);
-        captionsTexture = waiting.textureName;
-        waiting = TextureImage();
+        toRead = false;
+        readCaptions();
     }
     return captionsTexture != 0;
 }
