@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "assets/synthesis.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -321,13 +322,13 @@ constexpr int longestEchoes = [] {  // frames from a sound to its second echo
     for (const Sheet& sheet : sheets) longest = std::max(longest, 2 * sheet.echoSteps * sheet.stepFrames);
     return longest;
 }();
-float dryEnd[longestEchoes];  // the loop's last frames before their echo, for the echo at its start
 
 // The arpeggio's echo, twice, each echoSteps later and echoShare quieter, added in place to the
 // arpeggio alone: from the loop's end back, so that the frames an echo comes from are still dry,
 // with the end's dry frames kept for the echoes that wrap onto the start. Cheaper than playing
-// every note three times, and the same sound.
+// every note three times, and the same sound. out has room for longestEchoes frames past length.
 void addEchoes(const Sheet& sheet, float* out, int length) {
+    float* dryEnd = out + length;  // the loop's last frames before their echo, for the echo at its start
     const int delay = sheet.echoSteps * sheet.stepFrames;
     const int kept = 2 * delay;
     const float once = sheet.echoShare, twice = sheet.echoShare * sheet.echoShare;
@@ -403,8 +404,9 @@ bool makePiece(Tune tune, int piece, int rounds, int16_t* out) {
     const int length = lengthOf(tune) * rounds;
     const Sheet& sheet = sheets[int(tune)];
     if (piece == 0) {
-        // calloc, not a loop of zeroes: fresh pages from the system are zero already.
-        summed = static_cast<float*>(std::calloc(size_t(length), sizeof(float)));
+        // calloc, not a loop of zeroes: fresh pages from the system are zero already. Past the
+        // sum, the echoes' room: kept only while the tune is made, like the sum.
+        summed = static_cast<float*>(std::calloc(size_t(length) + size_t(longestEchoes), sizeof(float)));
         if (!summed) return false;
         makeSineTable();
     }
@@ -437,6 +439,7 @@ bool makeMusicPiece() {
     if (++nextPiece == piecesPerTune) {
         nextPiece = 0;
         made = ++nextTune == tuneKinds;
+        if (made) releaseFreedMemory();  // the sums' pages, and whatever start-up left before them
     }
     return made;
 }

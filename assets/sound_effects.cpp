@@ -2,6 +2,7 @@
 #include "assets/sound_effects.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "assets/synthesis.h"
 
@@ -134,7 +135,6 @@ constexpr auto clipStarts = clipStartsOf<soundKinds>(lengthAt);
 constexpr int longestClip = longestClipOf<soundKinds>(lengthAt);
 
 int16_t storage[clipStarts[soundKinds]];
-float summed[longestClip];  // one clip's notes added up, before it is rounded to samples
 bool made = false;
 
 float waveAt(Wave wave, float phase) {  // phase in cycles, 0 to 1; both waves start at 0 going up
@@ -179,11 +179,8 @@ void addNote(const Note& note, int index, float* out) {
     }
 }
 
-}  // namespace
-
-int soundEffectLength(Sound sound) { return lengthOf(sound); }
-
-void synthesiseSoundEffect(Sound sound, int16_t* out) {
+// One clip into out, its notes added up in summed (room for longestClip) before they are rounded.
+void synthesise(Sound sound, int16_t* out, float* summed) {
     const int length = lengthOf(sound);
     for (int i = 0; i < length; i++) summed[i] = 0.0f;
     for (int n = 0; n < int(sizeof notes / sizeof notes[0]); n++)
@@ -196,9 +193,25 @@ void synthesiseSoundEffect(Sound sound, int16_t* out) {
     }
 }
 
+}  // namespace
+
+int soundEffectLength(Sound sound) { return lengthOf(sound); }
+
+// The sum is had while the clips are made, not kept all game long.
+void synthesiseSoundEffect(Sound sound, int16_t* out) {
+    float* summed = static_cast<float*>(std::malloc(size_t(longestClip) * sizeof(float)));
+    if (!summed) std::abort();  // a test's or a tool's: no memory, no clip
+    synthesise(sound, out, summed);
+    std::free(summed);
+}
+
+// Without memory for the sum nothing is made, and a later call tries again.
 void makeSoundEffects() {
     if (made) return;
-    for (int i = 0; i < soundKinds; i++) synthesiseSoundEffect(Sound(i), storage + clipStarts[i]);
+    float* summed = static_cast<float*>(std::malloc(size_t(longestClip) * sizeof(float)));
+    if (!summed) return;
+    for (int i = 0; i < soundKinds; i++) synthesise(Sound(i), storage + clipStarts[i], summed);
+    std::free(summed);
     made = true;
 }
 

@@ -1,4 +1,4 @@
-// sprites.h -- the 32 sprites cut from the sprite sheet, and the three calls that draw one
+// sprites.h -- the 32 sprites cut from the sprite sheet, and the calls that queue and draw them
 #pragma once
 
 #include <GL/gl.h>
@@ -44,8 +44,20 @@ constexpr GLuint noBoundTexture = 999999;  // never one of our texture names
 extern GLuint boundTexture;
 void resetBoundTexture();  // at the start of every frame of the game scene
 
-// Each draws one quad at z = -5 centred at (x, y), pushing and popping the current matrix, and
-// leaves the sprite's colour (with the alpha used) current. angle is in degrees, counter-clockwise.
+// A frame's sprites go to OpenGL together: each queue call takes down one quad at z = -5 centred
+// at (x, y), and drawQueuedSprites draws every quad queued since the last, in the order queued,
+// placed by the matrices and blended by the blending in force then. Call it with the model-view
+// matrix current (as the views leave it); it leaves both matrices as they were, the model-view
+// current, and the last sprite's colour (with its alpha). angle is in degrees, counter-clockwise.
+// A queue call may draw what waits (the queue full, or the sprite of another texture), so the
+// matrices and the blending stay as they are from the first queue call to the draw.
+constexpr int spriteQueueRoom = 256;  // more than a frame queues
+void queueSprite(const Sprite& sprite, float x, float y);
+void queueSpriteRotated(const Sprite& sprite, float x, float y, float angle);
+void queueSpriteScaled(const Sprite& sprite, float x, float y, float angle, float scale, float alpha);
+void drawQueuedSprites();
+
+// Each queues one sprite and draws it at once, with what was queued before it.
 void drawSprite(const Sprite& sprite, float x, float y);
 void drawSpriteRotated(const Sprite& sprite, float x, float y, float angle);
 void drawSpriteScaled(const Sprite& sprite, float x, float y, float angle, float scale, float alpha);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/memory.h"
+
 struct PictureFile {
     TextureImage TextureSet::* slot;
     const char* name;  // in the picture folder
@@ -75,13 +77,16 @@ void makeTexture(TextureImage& image) {
 }
 
 void finishTextures() {
+    bool uploaded = false;
     for (int index = 0; index < textureSlots; index++) {
         if (!waiting[index]) continue;
         TextureImage& image = textures.slot(index);
         glBindTexture(GL_TEXTURE_2D, image.textureName);
         uploadPixels(image);
         waiting[index] = false;
+        uploaded = true;
     }
+    if (uploaded) releaseFreedMemory();  // the pixels' pages, between the driver's copies of them
 }
 
 bool loadTextures(TextureUpload upload) {

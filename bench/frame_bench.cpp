@@ -345,7 +345,10 @@ void busyFrameAgainstFloor(benchmark::State& state) {
     static FrameFloor floor;
     busy.restore();
     gameState = GameState::Playing;
-    floor.capture([] { drawFrame(); });
+    floor.capture([] {
+        drawFrame();
+        drawAdditions();
+    });
     const std::vector<uint8_t> drawn = readFrame();
     present();
     floor.draw();
@@ -357,12 +360,18 @@ void busyFrameAgainstFloor(benchmark::State& state) {
         drawTimedFrame();
     };
     auto floorFrame = [] { drawFloorFrame(floor); };
+    // Warmed up through other calls, so that a profiler told to count drawTimedFrame and
+    // drawFloorFrame counts the timed frames alone, the drivers' shaders compiled before them.
     for (int i = 0; i < warmUpFrames; i++) {
-        busyFrame();
-        floorFrame();
+        busy.restore();
+        gameState = GameState::Playing;
+        drawPresentedFrame();
+        floor.draw();
+        present();
     }
     state.SetLabel(addGoal({"busyFrame", "frame", "floor", frameGoal, true,
-                            "the same frame's clears and quads from one vertex array, a glDrawArrays a state"}));
+                            "the same frame's clears and quads, the additions' too, from one vertex array, a glDrawArrays a "
+                            "state"}));
     Timed frames, floors;
     for (auto _ : state) {
         state.SetIterationTime(frames.time(busyFrame));

@@ -1,14 +1,16 @@
 // frame_floor.cpp -- a frame's floor: what the game submitted for one frame, submitted plainly
 //
-// The benchmark links the game's libraries with the immediate-mode calls wrapped (--wrap, see
-// bench/CMakeLists.txt): while a capture is on, every vertex is taken down already transformed
-// by the matrices in force at its glBegin, with its texture coordinates, its colour and the
-// texture, texturing and blending it was drawn with, and the clears with their masks. The floor
-// then clears as the frame did and draws the same quads from one vertex array, one glDrawArrays
-// a run of quads that share their state, with both matrices the identity: the same pixels from
-// the same textures, with no matrix stack, no culling, no rules and no call per vertex.
+// The benchmark links the game's libraries with the immediate-mode calls and glDrawArrays wrapped
+// (--wrap, see bench/CMakeLists.txt): while a capture is on, every vertex is taken down already
+// transformed by the matrices in force at its glBegin or its array draw, with its texture
+// coordinates, its colour and the texture, texturing and blending it was drawn with, and the
+// clears with their masks. The floor then clears as the frame did and draws the same quads from
+// one vertex array, one glDrawArrays a run of quads that share their state, with both matrices the
+// identity: the same pixels from the same textures, with no matrix stack, no culling, no rules and
+// no call per vertex.
 #include "bench/frame_floor.h"
 
+#include <cstddef>
 #include <cstring>
 
 extern "C" {
@@ -19,6 +21,7 @@ void __real_glVertex3f(GLfloat x, GLfloat y, GLfloat z);
 void __real_glTexCoord2f(GLfloat s, GLfloat t);
 void __real_glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
 void __real_glClear(GLbitfield mask);
+void __real_glDrawArrays(GLenum mode, GLint first, GLsizei count);
 }
 
 namespace {
@@ -41,14 +44,66 @@ void multiply(const GLfloat* a, const GLfloat* b, GLfloat* out) {  // out = a b,
         }
 }
 
-void takeVertex(GLfloat x, GLfloat y, GLfloat z) {
-    if (!capturing || !inside) return;
+void takeTransform() {
+    GLfloat projection[matrixCells], modelview[matrixCells];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    multiply(projection, modelview, transform);
+}
+
+void takeVertex(GLfloat x, GLfloat y, GLfloat z, GLfloat w, const GLfloat* s, const GLfloat* c) {
     FrameFloor::Vertex v;
     for (int row = 0; row < 4; row++)
-        v.position[row] = transform[row] * x + transform[4 + row] * y + transform[8 + row] * z + transform[12 + row];
-    std::memcpy(v.texCoord, texCoord, sizeof texCoord);
-    std::memcpy(v.colour, colour, sizeof colour);
+        v.position[row] = transform[row] * x + transform[4 + row] * y + transform[8 + row] * z + transform[12 + row] * w;
+    std::memcpy(v.texCoord, s, sizeof v.texCoord);
+    std::memcpy(v.colour, c, sizeof v.colour);
     into->take(v);
+}
+
+void takeVertex(GLfloat x, GLfloat y, GLfloat z) {
+    if (capturing && inside) takeVertex(x, y, z, 1, texCoord, colour);
+}
+
+// One enabled client array of floats: where its element i starts, or nullptr when it is off.
+struct ClientArray {
+    const char* base = nullptr;
+    GLint size = 0, stride = 0;
+    ClientArray(GLenum enabled, GLenum pointer, GLenum sizeName, GLenum typeName, GLenum strideName) {
+        if (!glIsEnabled(enabled)) return;
+        GLint kind = 0;
+        glGetIntegerv(typeName, &kind);
+        if (kind != GL_FLOAT) return;  // the game hands OpenGL floats only
+        GLvoid* at = nullptr;
+        glGetPointerv(pointer, &at);
+        base = static_cast<const char*>(at);
+        glGetIntegerv(sizeName, &size);
+        glGetIntegerv(strideName, &stride);
+        if (stride == 0) stride = size * GLint(sizeof(GLfloat));
+    }
+    const GLfloat* at(GLint i) const { return reinterpret_cast<const GLfloat*>(base + std::ptrdiff_t(i) * stride); }
+};
+
+// The vertices of an array draw, as the same draw in immediate mode would have given them.
+void takeArrays(GLint first, GLsizei count) {
+    const ClientArray positions(GL_VERTEX_ARRAY, GL_VERTEX_ARRAY_POINTER, GL_VERTEX_ARRAY_SIZE, GL_VERTEX_ARRAY_TYPE,
+                                GL_VERTEX_ARRAY_STRIDE);
+    const ClientArray texCoords(GL_TEXTURE_COORD_ARRAY, GL_TEXTURE_COORD_ARRAY_POINTER, GL_TEXTURE_COORD_ARRAY_SIZE,
+                                GL_TEXTURE_COORD_ARRAY_TYPE, GL_TEXTURE_COORD_ARRAY_STRIDE);
+    const ClientArray colours(GL_COLOR_ARRAY, GL_COLOR_ARRAY_POINTER, GL_COLOR_ARRAY_SIZE, GL_COLOR_ARRAY_TYPE,
+                              GL_COLOR_ARRAY_STRIDE);
+    if (!positions.base) return;
+    GLfloat currentTexCoord[4], currentColour[4];
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, currentTexCoord);
+    glGetFloatv(GL_CURRENT_COLOR, currentColour);
+    for (GLint i = first; i < first + count; i++) {
+        GLfloat p[4] = {0, 0, 0, 1}, s[2] = {currentTexCoord[0], currentTexCoord[1]}, c[4];
+        std::memcpy(c, currentColour, sizeof c);
+        std::memcpy(p, positions.at(i), size_t(positions.size) * sizeof(GLfloat));
+        if (texCoords.base) std::memcpy(s, texCoords.at(i), 2 * sizeof(GLfloat));
+        if (colours.base) std::memcpy(c, colours.at(i), size_t(colours.size) * sizeof(GLfloat));
+        if (colours.base && colours.size == 3) c[3] = 1;
+        takeVertex(p[0], p[1], p[2], p[3], s, c);
+    }
 }
 
 }  // namespace
@@ -57,10 +112,7 @@ void takeVertex(GLfloat x, GLfloat y, GLfloat z) {
 extern "C" {
 void __wrap_glBegin(GLenum mode) {
     if (capturing) {
-        GLfloat projection[matrixCells], modelview[matrixCells];
-        glGetFloatv(GL_PROJECTION_MATRIX, projection);
-        glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-        multiply(projection, modelview, transform);
+        takeTransform();
         into->begin(mode);
         inside = true;
     }
@@ -90,6 +142,14 @@ void __wrap_glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
 void __wrap_glClear(GLbitfield mask) {
     if (capturing) into->clear(mask);
     __real_glClear(mask);
+}
+void __wrap_glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+    if (capturing) {
+        takeTransform();
+        into->begin(mode);
+        takeArrays(first, count);
+    }
+    __real_glDrawArrays(mode, first, count);
 }
 }
 
@@ -163,7 +223,7 @@ void FrameFloor::draw() const {
         } else {
             glDisable(GL_BLEND);
         }
-        glDrawArrays(s.mode, run.first, run.count);
+        __real_glDrawArrays(s.mode, run.first, run.count);
     }
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);

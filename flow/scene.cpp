@@ -3,6 +3,8 @@
 
 #include <GL/gl.h>
 
+#include <cstring>
+
 #include "assets/sprites.h"
 #include "assets/textures.h"
 #include "flow/frame.h"
@@ -37,8 +39,8 @@ static void drawOrbs() {
         if (orb.isSpent()) continue;
         CameraOffset at = currentLevel.toCamera(orb.x, orb.y);
         if (at.x <= -orbCullX || at.x >= orbCullX) continue;
-        drawSpriteRotated(orbSprite, at.x, at.y, player.spin);
-        drawSprite(orbFrames[overlayFrame(i)], at.x, at.y);
+        queueSpriteRotated(orbSprite, at.x, at.y, player.spin);
+        queueSprite(orbFrames[overlayFrame(i)], at.x, at.y);
     }
 }
 
@@ -46,8 +48,8 @@ static void drawOrbs() {
 static void followCamera(CameraOffset at) { currentLevel.followPlayer(at.x, at.y); }
 
 static void drawCraft(CameraOffset at) {
-    drawSpriteRotated(playerSprite, at.x, at.y, player.spin);
-    drawSprite(playerFrames[overlayFrame(0)], at.x, at.y);
+    queueSpriteRotated(playerSprite, at.x, at.y, player.spin);
+    queueSprite(playerFrames[overlayFrame(0)], at.x, at.y);
 }
 
 static void drawShots() {
@@ -57,9 +59,9 @@ static void drawShots() {
         CameraOffset at = currentLevel.toCamera(shot.x, shot.y);
         const Sprite& sprite = projectileSprites[int(shot.kind)];
         if (shot.isBursting())
-            drawSpriteScaled(sprite, at.x, at.y, shot.heading, shot.burstScale(), shot.burstAlpha());
+            queueSpriteScaled(sprite, at.x, at.y, shot.heading, shot.burstScale(), shot.burstAlpha());
         else
-            drawSpriteRotated(sprite, at.x, at.y, shot.heading);
+            queueSpriteRotated(sprite, at.x, at.y, shot.heading);
     }
 }
 
@@ -78,8 +80,8 @@ static void drawLiveViruses() {
         CameraOffset at = currentLevel.toCamera(virus.x, virus.y);
         if (!virus.isActive() && !virus.isDormant()) continue;
         const int kind = int(virus.kind);
-        drawSpriteRotated(virusSprites[kind], at.x, at.y, virus.rotation);
-        drawSprite(virusFrames[kind][overlayFrame(i)], at.x, at.y);
+        queueSpriteRotated(virusSprites[kind], at.x, at.y, virus.rotation);
+        queueSprite(virusFrames[kind][overlayFrame(i)], at.x, at.y);
     }
 }
 
@@ -92,8 +94,8 @@ static void drawDyingViruses() {
         const int kind = int(virus.kind);
         float scale = virus.dyingScale();
         float alpha = virus.dyingAlpha();
-        drawSpriteScaled(virusSprites[kind], at.x, at.y, virus.rotation, scale, alpha);
-        drawSpriteScaled(virusFrames[kind][0], at.x, at.y, virus.rotation, scale, alpha);
+        queueSpriteScaled(virusSprites[kind], at.x, at.y, virus.rotation, scale, alpha);
+        queueSpriteScaled(virusFrames[kind][0], at.x, at.y, virus.rotation, scale, alpha);
     }
 }
 
@@ -113,6 +115,7 @@ static void drawWorld(bool moving) {
     if (moving) wakeVirusesInView();
     drawLiveViruses();
     drawDyingViruses();
+    drawQueuedSprites();  // every sprite of the world in one draw, in the order queued
     drawHud();
 }
 
@@ -132,29 +135,59 @@ void drawGameScene(float dt) {
 
 void drawStillScene() { drawWorld(false); }
 
-static void drawBar(float bottom, float length) {
-    glBegin(GL_QUADS);
-    glVertex2f(0, bottom);
-    glVertex2f(length, bottom);
-    glVertex2f(length, bottom + barHeight);
-    glVertex2f(0, bottom + barHeight);
-    glEnd();
+// A corner of the HUD's quads, in the 640 x 480 frame.
+struct HudVertex {
+    GLfloat position[2];
+    GLfloat texCoord[2];
+    GLfloat colour[4];
+};
+
+constexpr int hudQuads = 4;  // the two bars, then their two titles
+constexpr int hudCorners = 4;
+static HudVertex hudVertices[hudQuads * hudCorners];
+
+constexpr GLfloat healthRed[4] = {0.5f, 0.0f, 0.0f, 1.0f};
+constexpr GLfloat progressGreen[4] = {0.0f, 0.5f, 0.0f, 1.0f};
+constexpr GLfloat titleWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+// Bottom left, bottom right, top right, top left, over (x0, y0)-(x1, y1) with the band t0-t1 of
+// the texture's full width.
+static void putQuad(int quad, float x0, float y0, float x1, float y1, float t0, float t1, const GLfloat (&colour)[4]) {
+    const HudVertex corners[hudCorners] = {
+        {{x0, y0}, {0, t0}, {colour[0], colour[1], colour[2], colour[3]}},
+        {{x1, y0}, {1, t0}, {colour[0], colour[1], colour[2], colour[3]}},
+        {{x1, y1}, {1, t1}, {colour[0], colour[1], colour[2], colour[3]}},
+        {{x0, y1}, {0, t1}, {colour[0], colour[1], colour[2], colour[3]}},
+    };
+    std::memcpy(&hudVertices[quad * hudCorners], corners, sizeof corners);
 }
 
+// From one array, each quad a draw of its own as the sprites are, and with its colour at every
+// corner rather than current: llvmpipe shades such quads with fewer instructions.
 void drawHud() {
-    glDisable(GL_TEXTURE_2D);
-    loadFrameView();
-
-    glColor4f(0.5f, 0.0f, 0.0f, 1.0f);
-    drawBar(0, player.health * frameWidth);
-    glColor4f(0.0f, 0.5f, 0.0f, 1.0f);
-    float share = float(currentLevel.virusesLeft) / float(currentLevel.killableCount);
-    drawBar(barHeight, share * frameWidth);
-
+    const float share = float(currentLevel.virusesLeft) / float(currentLevel.killableCount);
+    putQuad(0, 0, 0, player.health * frameWidth, barHeight, 0, 0, healthRed);
+    putQuad(1, 0, barHeight, share * frameWidth, 2 * barHeight, 0, 0, progressGreen);
     // Each title is one half of its picture, over the left end of its bar.
+    putQuad(2, 0, 0, titleWidth, barHeight, 0.5f, 1.0f, titleWhite);              // health: the upper half
+    putQuad(3, 0, barHeight, titleWidth, 2 * barHeight, 0.0f, 0.5f, titleWhite);  // progress: the lower half
+
+    loadFrameView();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(2, GL_FLOAT, sizeof(HudVertex), hudVertices[0].position);
+    glTexCoordPointer(2, GL_FLOAT, sizeof(HudVertex), hudVertices[0].texCoord);
+    glColorPointer(4, GL_FLOAT, sizeof(HudVertex), hudVertices[0].colour);
+    glDisable(GL_TEXTURE_2D);
+    glDrawArrays(GL_QUADS, 0, hudCorners);
+    glDrawArrays(GL_QUADS, hudCorners, hudCorners);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, textures.barTitlesTexture.textureName);  // not through the sprite cache
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    drawTexturedQuad(0, 0, titleWidth, barHeight, 0.5f, 1.0f);                  // health: the upper half
-    drawTexturedQuad(0, barHeight, titleWidth, 2 * barHeight, 0.0f, 0.5f);      // progress: the lower half
+    glDrawArrays(GL_QUADS, 2 * hudCorners, hudCorners);
+    glDrawArrays(GL_QUADS, 3 * hudCorners, hudCorners);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glColor4f(titleWhite[0], titleWhite[1], titleWhite[2], titleWhite[3]);  // current after the HUD, as for the additions
 }

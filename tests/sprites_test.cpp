@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "assets/textures.h"
@@ -253,4 +255,107 @@ TEST_F(SpriteTest, aSpriteDrawnBeforeBuildSpritesHasRunLeavesNoPixel) {
     EXPECT_EQ(changedPixels([&] { drawSprite(unbuilt, atX, atY); }), 0);
     EXPECT_EQ(changedPixels([&] { drawSpriteRotated(unbuilt, atX, atY, 45.0f); }), 0);
     EXPECT_EQ(changedPixels([&] { drawSpriteScaled(unbuilt, atX, atY, 30.0f, large, 1.0f); }), 0);
+}
+
+// What a sprite drawn under a matrix of its own left behind, the way the scene once drew each one:
+// the reference the queue's pixels are held to.
+static void drawUnderOwnMatrix(const Sprite& sprite, float x, float y, float angle, float scale, float alpha) {
+    const float a = scale * sprite.width / 2, b = scale * sprite.height / 2;
+    glBindTexture(GL_TEXTURE_2D, sprite.textureName);
+    glPushMatrix();
+    glColor4f(sprite.red, sprite.green, sprite.blue, alpha);
+    glTranslatef(x, y, 0.0f);
+    glRotatef(angle, 0.0f, 0.0f, 1.0f);
+    glBegin(GL_QUADS);
+    glTexCoord2f(sprite.s0, sprite.t0);
+    glVertex3f(-a, -b, spriteDepth);
+    glTexCoord2f(sprite.s1, sprite.t0);
+    glVertex3f(a, -b, spriteDepth);
+    glTexCoord2f(sprite.s1, sprite.t1);
+    glVertex3f(a, b, spriteDepth);
+    glTexCoord2f(sprite.s0, sprite.t1);
+    glVertex3f(-a, b, spriteDepth);
+    glEnd();
+    glPopMatrix();
+}
+
+// The corners are placed on the CPU and many quads go to OpenGL together; the picture must be
+// the one a matrix for each sprite gave, to the bit, whatever the turn, the size and the fading,
+// with sprites of another texture among them and more than the queue holds at once.
+TEST_F(SpriteTest, queuedSpritesLeaveThePixelsOfAMatrixForEachSprite) {
+    constexpr int side = 256;  // a sheet of noise, so that every texel the filter rounds shows
+    constexpr int sprites = spriteQueueRoom + 44;
+    constexpr int otherTextureEvery = 7;
+    std::vector<uint8_t> noise(size_t(side) * side * 4);
+    uint32_t seed = 12345;
+    for (uint8_t& byte : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = uint8_t(seed >> 24);
+    }
+    GLuint other = 0;
+    glGenTextures(1, &other);
+    for (GLuint name : {sheet, other}) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, noise.data());
+        std::reverse(noise.begin(), noise.end());
+    }
+    struct Placed {
+        Sprite sprite;
+        float x, y, angle, scale, alpha;
+    };
+    std::vector<Placed> placed;
+    auto uniform = [&](float low, float high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * float(seed >> 8) / float(1 << 24);
+    };
+    const Sprite* kinds[] = {&playerSprite, &orbFrames[1], &virusSprites[hopper], &virusFrames[2][0], &projectileSprites[3]};
+    for (int i = 0; i < sprites; i++) {
+        Sprite sprite = *kinds[size_t(i) % std::size(kinds)];
+        if (i % otherTextureEvery == 0) sprite.textureName = other;
+        if (i % 3 == 0) sprite.green = 0.25f;  // a tinted one now and then, as the hit flash is
+        const bool turned = i % 4 != 0, scaled = i % 2 == 0;
+        placed.push_back({sprite, uniform(-500, 500), uniform(-380, 380), turned ? uniform(-720, 720) : 0.0f,
+                          scaled ? uniform(0.3f, 1.7f) : 1.0f, scaled ? uniform(0.05f, 1.0f) : 1.0f});
+    }
+
+    // The game's view of the world and its blending.
+    glViewport(0, 0, testViewWidth, testViewHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-320, 320, -240, 240, 3, 500);
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    for (const Placed& p : placed) drawUnderOwnMatrix(p.sprite, p.x, p.y, p.angle, p.scale, p.alpha);
+    const std::vector<uint8_t> wanted = readTestPixels();
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    resetBoundTexture();
+    for (const Placed& p : placed) {
+        if (p.scale != 1.0f) queueSpriteScaled(p.sprite, p.x, p.y, p.angle, p.scale, p.alpha);
+        else if (p.angle != 0.0f) queueSpriteRotated(p.sprite, p.x, p.y, p.angle);
+        else queueSprite(p.sprite, p.x, p.y);
+    }
+    drawQueuedSprites();
+    const std::vector<uint8_t> got = readTestPixels();
+
+    int apart = 0, covered = 0;
+    for (size_t i = 0; i < got.size(); i += 4) {
+        apart += !std::equal(&got[i], &got[i] + 3, &wanted[i]);
+        covered += wanted[i] != 0 || wanted[i + 1] != 0 || wanted[i + 2] != 0;
+    }
+    EXPECT_GT(covered, testViewWidth * testViewHeight / 2) << "the sprites should cover most of the view";
+    EXPECT_EQ(apart, 0) << "pixels apart from the matrix stack's picture";
+    GLfloat matrix[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, matrix);
+    for (int i = 0; i < 16; i++) EXPECT_FLOAT_EQ(matrix[i], i % 5 == 0 ? 1.0f : 0.0f) << "model-view not restored";
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glDeleteTextures(1, &other);
 }

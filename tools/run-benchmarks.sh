@@ -2,10 +2,14 @@
 # run-benchmarks.sh -- builds the benchmarks optimised in build-bench/ and runs them
 #
 # Usage: tools/run-benchmarks.sh [--profile] [Google Benchmark flags...]
+#        tools/run-benchmarks.sh --count
 #        tools/run-benchmarks.sh --against REVISION [--rounds N] [Google Benchmark flags...]
 #   --profile  afterwards shows where a frame of play goes: perf's clock samples of every thread
 #              by shared object, then callgrind's instruction counts of the timed frames with
 #              llvmpipe drawing on the main thread (about two minutes).
+#   --count    the busy frame against its floor in counted instructions rather than seconds:
+#              callgrind counts the timed frames of each (llvmpipe drawing on the main thread), which
+#              repeat to the instruction whatever else the machine does (about three minutes).
 #   --against  also builds REVISION's benchmarks, from a git worktree in build-bench-<commit>/,
 #              and runs both builds in turn N times (default 5), the order swapped every round,
 #              each with its benchmarks' repetitions randomly interleaved. For every benchmark
@@ -20,17 +24,19 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 profile=0
+count=0
 against=""
 rounds=5
 while [ $# -gt 0 ]; do
   case "$1" in
     --profile) profile=1; shift ;;
+    --count) count=1; shift ;;
     --against) against=${2:?--against needs a revision}; shift 2 ;;
     --rounds) rounds=${2:?--rounds needs a number}; shift 2 ;;
     *) break ;;
   esac
 done
-if [ $profile = 1 ]; then tools/setup.sh --profiling; else tools/setup.sh; fi
+if [ $profile = 1 ] || [ $count = 1 ]; then tools/setup.sh --profiling; else tools/setup.sh; fi
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 build_bench() {  # source folder, build folder
   cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DTARVENNA_TESTS=OFF -DTARVENNA_BENCH=ON >/dev/null
@@ -88,6 +94,39 @@ for name in now[0]:
     print(f"{name:<28} {statistics.median(t[name] for t in then):>9.4g} {units[name]:<2} "
           f"{statistics.median(n[name] for n in now):>11.4g} {units[name]:<2}"
           f"   median {statistics.median(ratios):.3f}  (from {min(ratios):.3f} to {max(ratios):.3f} in {rounds} rounds)")
+EOF
+  exit 0
+fi
+
+if [ $count = 1 ]; then
+  echo "== callgrind: instructions of the timed busy frames and of their floor, llvmpipe on the main thread"
+  for side in drawTimedFrame drawFloorFrame; do
+    LP_NUM_THREADS=0 valgrind -q --tool=callgrind --callgrind-out-file="build-bench/count-$side.out" \
+      --toggle-collect="*$side*" "$bench" --benchmark_filter='^busyFrame/' --benchmark_min_time=0.5 \
+      >"build-bench/count-$side.log" 2>&1 &
+  done
+  wait
+  python3 - build-bench <<'EOF'
+import re, subprocess, sys
+folder = sys.argv[1]
+def counted(side):
+    tree = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--tree=caller", f"{folder}/count-{side}.out"],
+                          capture_output=True, text=True, check=True).stdout
+    total = int(re.search(r"([\d,]+) .*PROGRAM TOTALS", tree).group(1).replace(",", ""))
+    calls = sum(int(n.replace(",", "")) for n in re.findall(r"< .*\(([\d,]+)x\).*\n.*\*  .*" + side, tree))
+    return total, calls
+frame, frames = counted("drawTimedFrame")
+floor, floors = counted("drawFloorFrame")
+log = open(f"{folder}/count-drawTimedFrame.log").read()
+goal = re.search(r"goal frame/floor (<=|>=) ([\d.]+)", log)
+ratio = (frame / frames) / (floor / floors)
+print(f"{'frame':<8} {frame // frames:>12,} instructions a frame ({frames} frames)")
+print(f"{'floor':<8} {floor // floors:>12,} instructions a frame ({floors} frames): the same clears and quads from one array")
+if goal:
+    verdict = "met" if ratio <= float(goal.group(2)) else "MISSED"
+    print(f"busyFrame  frame/floor {ratio:.3f}  goal {goal.group(1)} {goal.group(2)}  {verdict}")
+else:
+    print(f"busyFrame  frame/floor {ratio:.3f}  (the benchmark printed no goal)")
 EOF
   exit 0
 fi
