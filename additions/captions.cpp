@@ -13,19 +13,10 @@
 constexpr const char* captionsFile = "extras.tga";
 
 static GLuint captionsTexture = 0;  // 0: no picture, nothing is drawn
-static bool toRead = false;         // the window's picture is still to be read and made
-static bool firstFrameAsked = false;  // the window's first frame has asked for the words
 static bool missingSaid = false;    // a missing picture is said once a run, not at every window
 
-// A window's first frame is the menu, which shows no words: the picture is read and made at its
-// second, once the first is up, rather than before it.
 void loadCaptions() {
     captionsTexture = 0;  // a new window's context: the old name names nothing
-    toRead = true;
-    firstFrameAsked = false;
-}
-
-static void readCaptions() {
     char path[PATH_MAX];
     const int length = std::snprintf(path, sizeof path, "%s/%s", pictureFolder, captionsFile);
     if (length < 0 || length >= int(sizeof path)) return;
@@ -45,17 +36,7 @@ static void readCaptions() {
     captionsTexture = image.textureName;
 }
 
-bool captionsLoaded() {
-    if (toRead) {
-        if (!firstFrameAsked) {
-            firstFrameAsked = true;
-            return false;
-        }
-        toRead = false;
-        readCaptions();
-    }
-    return captionsTexture != 0;
-}
+bool captionsLoaded() { return captionsTexture != 0; }
 
 // Each caption is a draw of its own. Mesa joins quads drawn one after another into one draw, and
 // with a colour set between them (as every caption sets its own) it makes the colour part of each

@@ -3,12 +3,10 @@
 
 #include "assets/extras_atlas.h"
 
-// For a new window: the picture is read and its texture made when the window's second frame asks
-// captionsLoaded, the first (the menu, with no words) being up. Without it (a missing or spoiled
-// file: one line on stderr, or the reader's box) the additions simply draw no words. Needs the
-// window's context current then.
+// Reads the picture and makes its texture, for a new window. Without it (a missing or spoiled
+// file: one line on stderr) the additions simply draw no words. Needs a current context.
 void loadCaptions();
-bool captionsLoaded();  // asked by a frame before it draws words; false at the window's first
+bool captionsLoaded();
 
 // The light a caption's white letters are drawn in, and how much of them shows.
 struct Tint {
