@@ -183,6 +183,7 @@ BENCHMARK(wallQuery);
 // Mesa compiles shaders in the first frames, and once more after about a hundred; the frames
 // timed are the ones after.
 constexpr int warmUpFrames = 200;
+constexpr int settleFrames = 3;  // what a new window's first frames make once, its words among them
 
 // Every frame here is drawn, presented as the loop presents it (the headless platform flushes)
 // and waited for: llvmpipe draws only when it must, on its own threads, so frames are timed by
@@ -343,8 +344,17 @@ void busyFrameAgainstFloor(benchmark::State& state) {
     labelWithViewport(state);
     const WorldSnapshot& busy = busyLevel();
     static FrameFloor floor;
-    busy.restore();
-    gameState = GameState::Playing;
+    auto restoreBusy = [&] {
+        busy.restore();
+        gameState = GameState::Playing;
+    };
+    // A few frames of play first, so that the one taken down is a frame of settled play, the
+    // additions' words made (at a window's second frame).
+    for (int i = 0; i < settleFrames; i++) {
+        restoreBusy();
+        drawPresentedFrame();
+    }
+    restoreBusy();
     floor.capture([] {
         drawFrame();
         drawAdditions();
@@ -354,21 +364,20 @@ void busyFrameAgainstFloor(benchmark::State& state) {
     floor.draw();
     const std::vector<uint8_t> floorDrew = readFrame();
     present();
-    auto busyFrame = [&] {
-        busy.restore();
-        gameState = GameState::Playing;
-        drawTimedFrame();
-    };
-    auto floorFrame = [] { drawFloorFrame(floor); };
-    // Warmed up through other calls, so that a profiler told to count drawTimedFrame and
-    // drawFloorFrame counts the timed frames alone, the drivers' shaders compiled before them.
+    // Warmed up in turn as they are timed, through other calls than the timed ones, so that a
+    // profiler told to count drawTimedFrame and drawFloorFrame counts the timed frames alone, the
+    // drivers' shaders compiled before them.
     for (int i = 0; i < warmUpFrames; i++) {
-        busy.restore();
-        gameState = GameState::Playing;
+        restoreBusy();
         drawPresentedFrame();
         floor.draw();
         present();
     }
+    auto busyFrame = [&] {
+        restoreBusy();
+        drawTimedFrame();
+    };
+    auto floorFrame = [] { drawFloorFrame(floor); };
     state.SetLabel(addGoal({"busyFrame", "frame", "floor", frameGoal, true,
                             "the same frame's clears and quads, the additions' too, from one vertex array, a glDrawArrays a "
                             "state"}));
