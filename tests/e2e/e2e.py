@@ -692,30 +692,31 @@ def settings_say(config, line):
 def options(binary):
     """O on the menu opens the options screen; its keys choose rows and change them, each change
     kept in the settings file at once; a game started again starts as chosen: straight into a
-    window, without the question, at the speed chosen."""
+    window, without the question, at the speed chosen. Each key acts at every press it sees, so it
+    is tapped: held, the keyboard's repeat could press it again."""
     config = tempfile.mkdtemp(prefix="tarvenna-config-")
     try:
         with Session(binary, env={"XDG_CONFIG_HOME": config}) as session:
             window = start_windowed(session)
-            session.press_until(window, "o", "the options screen",
+            session.tap_until(window, "o", "the options screen",
                                 lambda: chosen_option(session.display.capture(window[0]) or (1, 1, b"\0\0\0")) == 0)
             for row in range(1, SPEED_ROW + 1):
-                session.press_until(window, "s", f"option row {row} chosen",
+                session.tap_until(window, "s", f"option row {row} chosen",
                                     lambda row=row: chosen_option(session.display.capture(window[0])) == row)
-            session.press_until(window, "d", "the speed kept as 90 %", lambda: settings_say(config, "game-speed = 90"))
-            session.press_until(window, "w", "option row 4 chosen",
+            session.tap_until(window, "d", "the speed kept as 90 %", lambda: settings_say(config, "game-speed = 90"))
+            session.tap_until(window, "w", "option row 4 chosen",
                                 lambda: chosen_option(session.display.capture(window[0])) == START_ROW)
-            session.press_until(window, "Right", "the start kept as a window", lambda: settings_say(config, "start = window"))
-            session.press_until(window, "o", "the menu", lambda: session.showing(window, "menu"))
+            session.tap_until(window, "Right", "the start kept as a window", lambda: settings_say(config, "start = window"))
+            session.tap_until(window, "o", "the menu", lambda: session.showing(window, "menu"))
             session.quit_with_escape(window)
         with Session(binary, env={"XDG_CONFIG_HOME": config}) as session:
             window = session.window(FIRST_CAPTION, (800, 600))
             if not session.display.no_window_named(QUESTION):
                 raise Failure("the question was asked though the settings say to start in a window")
             session.shows(window, "menu")
-            session.press_until(window, "o", "the options screen",
+            session.tap_until(window, "o", "the options screen",
                                 lambda: chosen_option(session.display.capture(window[0]) or (1, 1, b"\0\0\0")) == 0)
-            session.press_until(window, "o", "the menu", lambda: session.showing(window, "menu"))
+            session.tap_until(window, "o", "the menu", lambda: session.showing(window, "menu"))
             session.quit_with_escape(window)
     finally:
         shutil.rmtree(config, ignore_errors=True)
