@@ -605,6 +605,7 @@ def start_from_home(binary):
 
 XVFB_REFRESH = 1 / 60  # seconds: Xvfb names no refresh rate, and the game then takes 60 Hz
 PACED_SHARE = 0.9      # what the median present interval keeps of it at least
+MENU_SETTLES = 5.0     # seconds at the menu before its last presents are read
 
 
 def paced_menu(binary):
@@ -614,13 +615,15 @@ def paced_menu(binary):
     try:
         with Session(binary, args=["--present-log", log]) as session:
             window = start_windowed(session)
-            time.sleep(2.0)
+            # The steady menu: its first seconds also make the tunes, a piece a frame, and a frame
+            # that takes nearly a refresh by itself looks to the pacer like a driver that waits.
+            time.sleep(MENU_SETTLES)
             session.quit_with_escape(window)
         presents = [int(line) for line in open(log)]
         recent = presents[-60:]  # fewer on a loaded machine: then every one there is
         intervals = sorted(b - a for a, b in zip(recent, recent[1:]))
         if len(intervals) < 30:
-            raise Failure(f"only {len(presents)} presents in two seconds of the menu")
+            raise Failure(f"only {len(presents)} presents in {MENU_SETTLES:.0f} seconds of the menu")
         median = intervals[len(intervals) // 2] / 1e9
         if median < PACED_SHARE * XVFB_REFRESH:
             raise Failure(f"presents {median * 1000:.1f} ms apart, faster than the display's {XVFB_REFRESH * 1000:.1f} ms")
