@@ -96,3 +96,12 @@ void drawCaptionText(const char* text, float right, float bottom, float height, 
     }
     endDraw();
 }
+
+void fillFrameRect(float left, float bottom, float right, float top) {
+    glBegin(GL_QUADS);
+    glVertex2f(left, bottom);
+    glVertex2f(right, bottom);
+    glVertex2f(right, top);
+    glVertex2f(left, top);
+    glEnd();
+}

@@ -25,3 +25,7 @@ float captionWidth(Caption caption, float height);
 // The HUD's characters (digits, '%', '/', ':' and 'o' for an orb; others are skipped), ending at right.
 void drawCaptionText(const char* text, float right, float bottom, float height, const Tint& tint = {});
 float captionTextWidth(const char* text, float height);
+
+// A plain quad of the frame in the current colour, for panels, edges and veils behind the words;
+// texturing is the caller's to turn off.
+void fillFrameRect(float left, float bottom, float right, float top);

@@ -158,12 +158,7 @@ RowBox optionRowBox(OptionRow row) {
 
 static void fill(float left, float bottom, float right, float top, float red, float green, float blue, float alpha) {
     glColor4f(red, green, blue, alpha);
-    glBegin(GL_QUADS);
-    glVertex2f(left, bottom);
-    glVertex2f(right, bottom);
-    glVertex2f(right, top);
-    glVertex2f(left, top);
-    glEnd();
+    fillFrameRect(left, bottom, right, top);
 }
 
 // The panel's edge, as four thin quads: quads are what every screen draws.

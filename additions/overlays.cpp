@@ -115,23 +115,14 @@ static int orbsCarried() {
     return carried;
 }
 
-static void fillQuad(float left, float bottom, float right, float top) {
-    glBegin(GL_QUADS);
-    glVertex2f(left, bottom);
-    glVertex2f(right, bottom);
-    glVertex2f(right, top);
-    glVertex2f(left, top);
-    glEnd();
-}
-
 // The health band's edge in red, pulsing with the warning.
 static void drawHealthEdge(float pulse) {
     glDisable(GL_TEXTURE_2D);
     glColor4f(1.0f, 0.1f, 0.05f, edgeLeastAlpha + (1.0f - edgeLeastAlpha) * pulse);
-    fillQuad(0, 0, frameWidth, edgeWidth);
-    fillQuad(0, barHeight - edgeWidth, frameWidth, barHeight);
-    fillQuad(0, 0, edgeWidth, barHeight);
-    fillQuad(frameWidth - edgeWidth, 0, frameWidth, barHeight);
+    fillFrameRect(0, 0, frameWidth, edgeWidth);
+    fillFrameRect(0, barHeight - edgeWidth, frameWidth, barHeight);
+    fillFrameRect(0, 0, edgeWidth, barHeight);
+    fillFrameRect(frameWidth - edgeWidth, 0, frameWidth, barHeight);
     glEnable(GL_TEXTURE_2D);
 }
 
